@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "Application.h"
 #include "Graphics.h"
 #include "Printer.h"
 
@@ -178,7 +179,12 @@ void finish(DialogRecord &r, Source source) {
     if (onGuiThread()) DialogScript().record(r);
 }
 
-QString applicationTitle() { return QCoreApplication::applicationName(); }
+// The title the program gave its application object ("Vadro"); the executable's name
+// ("vadro") only when it set none.
+QString applicationTitle() {
+    if (Application && !Application->Title().isEmpty()) return Application->Title();
+    return QCoreApplication::applicationName();
+}
 
 // ---- message boxes ----
 
