@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace forms {
@@ -101,6 +103,27 @@ QSizeF TPrinter::pageInches() const {
 int TPrinter::PageWidth() const { return int(pageInches().width() * dpi_ + 0.5); }
 
 int TPrinter::PageHeight() const { return int(pageInches().height() * dpi_ + 0.5); }
+
+QRect TPrinter::PrintableRect() const {
+    ensurePrinter();
+    const QPageLayout layout = printer_->pageLayout();
+    double pointsPerUnit = 1;
+    switch (layout.units()) {
+        case QPageLayout::Millimeter: pointsPerUnit = 72 / 25.4; break;
+        case QPageLayout::Inch: pointsPerUnit = 72; break;
+        case QPageLayout::Pica: pointsPerUnit = 12; break;
+        case QPageLayout::Didot: pointsPerUnit = 1.07; break;
+        case QPageLayout::Cicero: pointsPerUnit = 12.84; break;
+        case QPageLayout::Point: break;
+    }
+    QMarginsF in = layout.minimumMargins() * (pointsPerUnit / 72);
+    // The margins are given for the layout's own orientation.
+    if ((layout.orientation() == QPageLayout::Landscape) != (orientation_ == poLandscape))
+        in = QMarginsF(in.top(), in.right(), in.bottom(), in.left());
+    const auto px = [this](double inches) { return int(std::ceil(std::max(inches, 0.25) * dpi_)); };
+    const int left = px(in.left()), top = px(in.top()), right = px(in.right()), bottom = px(in.bottom());
+    return QRect(left, top, std::max(1, PageWidth() - left - right), std::max(1, PageHeight() - top - bottom));
+}
 
 QString TPrinter::nextTarget() {
     const QString target = PrintToPdf();

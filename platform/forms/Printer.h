@@ -18,6 +18,7 @@
 #include "Exceptions.h"
 #include "Graphics.h"
 
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 
@@ -60,6 +61,10 @@ public:
     int PageWidth() const;
     int PageHeight() const;
     int Resolution() const { return dpi_; }
+    // The part of the page the printer marks, in page pixels: inside the chosen printer's
+    // own margins, and never nearer the paper's edge than a quarter of an inch (a PDF has
+    // no margins, but the paper it is printed on later does).
+    QRect PrintableRect() const;
 
     TPrinterOrientation Orientation() const { return orientation_; }
     // Raises EPrinter while printing.
