@@ -82,6 +82,11 @@ QPrinter *TPrinter::QtPrinter() {
     return printer_.get();
 }
 
+void TPrinter::TakeDialogChoice(bool accepted) {
+    ensurePrinter();
+    fileChosen_ = accepted && printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
+}
+
 void TPrinter::SetResolution(int dpi) {
     if (dpi >= 72 && dpi <= 2400) dpi_ = dpi;
 }
@@ -142,11 +147,16 @@ void TPrinter::BeginDoc() {
     // file. A PDF target set for the process takes the job without changing that choice.
     chosen_ = {printer_->outputFormat(), printer_->outputFileName(), printer_->printerName()};
     QString file = nextTarget();
+    bool takesChosenFile = false;
     if (!file.isEmpty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(file);
-    } else if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+    } else if (fileChosen_ && printer_->outputFormat() == QPrinter::PdfFormat &&
+               !printer_->outputFileName().isEmpty()) {
+        // Only the job of the dialog that chose the file: an earlier printout there is
+        // never replaced unasked.
         file = printer_->outputFileName();
+        takesChosenFile = true;
     } else if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty() &&
                !QPrinterInfo::printerInfo(printer_->printerName()).isNull()) {
         // the chosen queue
@@ -171,6 +181,7 @@ void TPrinter::BeginDoc() {
     }
     canvas_.SetPainter(painter_.get());
     currentFile_ = file;
+    jobTookChosenFile_ = takesChosenFile;
     printing_ = true;
     aborted_ = false;
     pageNumber_ = 1;
@@ -201,6 +212,7 @@ void TPrinter::EndDoc() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
+    if (jobTookChosenFile_) fileChosen_ = false;
     printing_ = false;
     ++jobCount_;
     lastPages_ = pageNumber_;
@@ -215,6 +227,7 @@ void TPrinter::Abort() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
+    if (jobTookChosenFile_) fileChosen_ = false;
     if (!currentFile_.isEmpty()) QFile::remove(currentFile_);
     printing_ = false;
     aborted_ = true;
