@@ -15,6 +15,7 @@
 #include "platform/forms/StringGrid.h"
 #include "platform/forms/WindowGuard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
