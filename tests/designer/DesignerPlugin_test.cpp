@@ -126,6 +126,12 @@ TEST(DesignerPlugin, MakesComponentsInTheirDesignStateForTheDesigner) {
     EXPECT_TRUE(comm->isVisible());
     EXPECT_GE(comm->width(), 28);
     EXPECT_EQ(comm->Component()->Name(), "Comm1");
+    // Its setters store and refuse nothing; no device is touched.
+    EXPECT_TRUE(comm->setProperty("DeviceName", QStringLiteral("/dev/does-not-exist")));
+    EXPECT_TRUE(comm->setProperty("BaudRate", QVariant::fromValue(TComm::br115200)));
+    EXPECT_EQ(comm->Component()->DeviceName(), "/dev/does-not-exist");
+    EXPECT_EQ(comm->Component()->BaudRate(), serial::Comm::br115200);
+    EXPECT_FALSE(comm->Component()->Enabled());
 
     auto *label = new QLabel(QStringLiteral("6.0.10.166"), &form);
     label->setObjectName(QStringLiteral("Label2"));
