@@ -23,7 +23,8 @@ namespace chart::engine {
 
 class Engine {
 public:
-    enum class ExportFormat { Metafile, Bmp, Jpeg, Png };
+    // What the chart is exported as (Export.h), valued as the control's ExportTypeDef.
+    enum class ExportFormat { Metafile, Bmp, Jpeg, Png, Text };
 
     // 0 when kind is neither 304 nor a live engine.
     static HWND create(std::intptr_t kind, const RECT *rect, HWND parent, int childId);
