@@ -204,17 +204,28 @@ void TfrmMain::Open1Click() {
         g->SetCells(colNo, n, QString::number(n));
     }
     progress.SText1->setText(QString::number(n));
+    const bool cancelled = progress.ModalResult == forms::mrCancel;
     file.close();
     progress.close();
     if (!list) return; // closed while it was being read
-    if (reader.cutAtMaxRows())
-        forms::ShowMessage(QStringLiteral("%1 holds more than %2 rows; the first %2 are shown.")
-                               .arg(QDir::toNativeSeparators(name))
-                               .arg(TableFileReader::MaxRows));
     const bool one = g->Cells(colT2, 1).isEmpty();
     const auto headers = TemperatureHeaders(one ? 1 : 2);
     for (int c = 0; c < 4; ++c) g->SetCells(colT1 + c, 0, QString::fromLatin1(headers[size_t(c)]));
     g->SetRedraw(true);
+    // Said last: the window may be closed while the message is up. The texts go in at
+    // once, so that a "%" in the file's name is not taken for a place-holder.
+    const QString shownName = QDir::toNativeSeparators(name);
+    const QString limit = QString::number(TableFileReader::LineLimit);
+    if (reader.cutAtMaxRows())
+        forms::ShowMessage(QStringLiteral("%1 holds more than %2 rows; the first %2 are shown.")
+                               .arg(shownName, QString::number(TableFileReader::MaxRows)));
+    else if (reader.longLine() > 0 && !cancelled)
+        // A table that ends early says why: a file with CR alone between its lines reads
+        // as one long line, and would show a single row without a word.
+        forms::ShowMessage(
+            QStringLiteral("Line %1 of %2 is longer than %3 characters; the reading ends %4.")
+                .arg(QString::number(reader.longLine()), shownName, limit,
+                     reader.longLineTaken() ? QStringLiteral("with its first ") + limit : QStringLiteral("before it")));
 }
 
 void TfrmMain::btnPrintClick() {

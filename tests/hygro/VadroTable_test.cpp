@@ -161,6 +161,44 @@ TEST(HygroVadroTable, OpenStopsAtTheFirstEmptyLineAndTakesHeadersFromTheFirstRow
     EXPECT_EQ(g->Cells(7, 0), "");
 }
 
+// A table that ends at a line longer than 179 characters says where and why; one that
+// ends at its last line or an empty one says nothing.
+TEST(HygroVadroTable, OpenSaysWhichLongLineEndedTheTable) {
+    auto main = startVadro({});
+    const QByteArray row = "07/03/2026,14:00:00,45.0,%RH,23.0,C,,,";
+    const QString dir = tempDir();
+    struct Case {
+        QString name;
+        QByteArray data;
+        int rows;
+        QString says;
+    };
+    const Case cases[] = {
+        // CR alone between its lines: one line, of which the first 179 characters are a row.
+        {"cr%2only.csv", row + "\r" + row + "\r" + row + "\r" + row + "\r" + row + "\r", 1,
+         "Line 1 of " + dir + "/cr%2only.csv is longer than 179 characters; the reading ends with its first 179."},
+        {"long.csv", row + "\r\n" + row + "\r\n" + QByteArray(300, 'z') + ",\r\n", 2,
+         "Line 3 of " + dir + "/long.csv is longer than 179 characters; the reading ends before it."},
+        {"whole.csv", row + "\r\n" + row + "\r\n\r\n" + QByteArray(300, 'z') + ",\r\n", 2, ""},
+    };
+    for (const Case &c : cases) {
+        QFile f(dir + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.data);
+        f.close();
+        forms::DialogScript().reset();
+        forms::DialogScript().setStrict(true);
+        forms::DialogScript().pushFile(f.fileName());
+        main->Open1Click();
+        ASSERT_TRUE(frmList) << c.name.toStdString();
+        EXPECT_EQ(frmList->Grid1->RowCount() - 1, c.rows) << c.name.toStdString();
+        QStringList messages;
+        for (const forms::DialogRecord &r : forms::DialogScript().log())
+            if (r.kind == forms::DialogKind::ShowMessage) messages << r.text;
+        EXPECT_EQ(messages.join("|").toStdString(), c.says.toStdString());
+    }
+}
+
 // A pipe, a device or a folder chosen in the open dialog is refused with a message at
 // once (a pipe's open would wait for a writer); a file that cannot be opened ends the
 // command quietly, as before.
