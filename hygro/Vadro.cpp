@@ -29,9 +29,11 @@ void printUsage() {
                        "then the machine's serial ports.\n"
                        "Settings: %1\n"
                        "(under $XDG_CONFIG_HOME, by default ~/.config).\n"
-                       "Panel pictures: RESOURCE/ beside the program; chart template: template/graph.ghf beside it.\n"
+                       "Chart template: %2\n"
+                       "(written there; read from there, else from template/graph.ghf beside the program).\n"
+                       "Panel pictures: RESOURCE/ beside the program.\n"
                        "It needs a graphical display; without one: xvfb-run -a vadro\n")
-            .arg(settings);
+            .arg(settings, win::ConfigHome() + QStringLiteral("/Vadro/template/graph.ghf"));
     std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 
