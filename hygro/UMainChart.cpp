@@ -92,7 +92,10 @@ void TfrmMain::SaveChartTemplate(SciGraph *chart, const QString &path) {
     GlobalBlock block;
     std::uint32_t size = 0;
     chart::ceSaveState(chart->GethObject(), &block.h, &size);
-    if (!block.h) return;
+    if (!block.h)
+        throw forms::Exception(
+            QStringLiteral("Cannot save the chart template \"%1\": the chart is too large to be kept.")
+                .arg(QDir::toNativeSeparators(path)));
     const void *data = GlobalLock(block.h);
     // Written aside and put in place whole: a template is never left half written.
     QSaveFile file(path);
@@ -119,9 +122,10 @@ bool TfrmMain::LoadChartTemplate(SciGraph *chart, const QString &path) {
         throw forms::Exception(QStringLiteral("Stream read error"));
     const std::uint32_t size = std::uint32_t(length[0]) | std::uint32_t(length[1]) << 8 |
                                std::uint32_t(length[2]) << 16 | std::uint32_t(length[3]) << 24;
-    // A length beyond the file's end cannot be read; it is refused before anything is
-    // allocated for it.
-    if (qint64(size) > file.size() - 4) throw forms::Exception(QStringLiteral("Stream read error"));
+    // A length beyond the file's end cannot be read, nor one beyond the largest state the
+    // engine makes: refused before anything is allocated for it.
+    if (qint64(size) > file.size() - 4 || size > chart::ceMaxStateSize())
+        throw forms::Exception(QStringLiteral("Stream read error"));
     GlobalBlock block;
     block.h = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block.h) throw forms::Exception(QStringLiteral("Out of memory"));

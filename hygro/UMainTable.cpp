@@ -237,25 +237,88 @@ void TfrmMain::btnPrintClick() {
         PrintChart(graph->SciGraph1);
 }
 
+namespace {
+
+// Makes the canvas font small enough for `text` to fit `width` pixels; a text that fits
+// keeps the font as it is.
+void fitFont(forms::TCanvas *canvas, const QString &text, int width, int dpi) {
+    int w = canvas->TextWidth(text);
+    if (w <= width || w <= 0) return;
+    const int px = canvas->Font.Height < 0 ? -canvas->Font.Height : canvas->Font.Size * dpi / 72;
+    int fit = std::max(1, px * width / w);
+    canvas->Font.SetHeight(-fit);
+    while (fit > 1 && canvas->TextWidth(text) > width) canvas->Font.SetHeight(-(--fit));
+}
+
+// Ends a job that did not come to its end (cancelled, its window closed, an error)
+// and throws its pages away.
+struct AbortUnfinishedJob {
+    forms::TPrinter *printer;
+    ~AbortUnfinishedJob() {
+        if (printer->Printing()) printer->Abort();
+    }
+};
+
+} // namespace
+
 void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
     if (!PrintDialog1->Execute()) return;
+    // The window may be closed while the loop lets events through.
+    const QPointer<forms::TStringGrid> alive(grid);
     forms::TPrinter *printer = forms::Printer();
     printer->BeginDoc();
+    const AbortUnfinishedJob unfinished{printer};
     forms::TCanvas *canvas = printer->Canvas();
     canvas->Font.Name = QStringLiteral("FixedSys");
     canvas->Font.SetSize(8);
     canvas->Font.Pitch = forms::fpDefault;
     const int h = 100;
+    // Every column stays on the paper: the lines lie inside the printer's margins, in a
+    // smaller font when a line of full-width cells does not fit the printable width at 8
+    // points (nine columns of 16 characters do not fit an A4 page).
+    const QRect area = printer->PrintableRect();
+    const int x = area.left() + 1, width = area.right() - x;
     // A page too short for ten lines prints one line per page rather than none.
-    const int lines = LinesPerPage(printer->PageHeight());
-    for (int i = 0; i < grid->RowCount(); ++i) {
+    const int lines = LinesPerPage(area.height());
+    const int rows = grid->RowCount();
+    const QString fullWidth(grid->ColCount() * 16, QLatin1Char('0'));
+    fitFont(canvas, fullWidth, width, printer->Resolution());
+    const forms::TFont font = canvas->Font;
+
+    // A long table prints for minutes: the user sees how far it got and can stop it.
+    TfrmScope progress;
+    progress.setWindowTitle(QStringLiteral("Printing Progress"));
+    progress.SText1->setText(QStringLiteral("printing....."));
+    progress.SText1->show();
+    progress.Progress1->setRange(0, rows);
+    progress.Progress1->setValue(0);
+    progress.Progress1->show();
+    progress.BitBtn2->show();
+    progress.Show();
+    progress.ModalResult = forms::mrNone;
+
+    // Window messages are let through every few milliseconds, not at every line.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || sinceEvents.elapsed() >= 5) {
+            progress.Progress1->setValue(i);
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+            if (!alive || progress.ModalResult == forms::mrCancel) return;
+        }
+        if (i >= alive->RowCount()) break; // rows cleared meanwhile
         if (i > 0 && i % lines == 0) printer->NewPage();
         QStringList cells;
-        for (int c = 0; c < grid->ColCount(); ++c) cells << grid->Cells(c, i);
+        for (int c = 0; c < alive->ColCount(); ++c) cells << alive->Cells(c, i);
         const QString line = PrintLine(cells);
         if (line.contains(QStringLiteral("empty"))) break;
-        canvas->TextOut(1, (i % lines) * h + h, line);
+        canvas->Font = font;
+        // A cell longer than its 16 characters makes its line longer still.
+        if (line.size() > fullWidth.size()) fitFont(canvas, line, width, printer->Resolution());
+        canvas->TextOut(x, area.top() + (i % lines) * h + h, line);
     }
+    progress.close();
     printer->EndDoc();
 }
 
