@@ -524,8 +524,8 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             QColor c = s.mono || !hasColour ? s.text : fromColorRef(static_cast<std::int32_t>(colour));
             double px = L.x.toPixel(x);
             if (!(px >= L.graph.left() && px <= L.graph.right())) continue;
-            g.setPen(QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))),
-                          lineTypeStyle(static_cast<int>(type))));
+            g.setPen(
+                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
             g.drawLine(QPointF(px, L.graph.top()), QPointF(px, L.graph.bottom()));
             std::string text;
             if (p.elemString(id::VertLineAnnotationText, i, text) && !text.empty()) {
@@ -557,8 +557,8 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             // A value far off the scale puts the line and its text far outside, not
             // beyond what a coordinate can hold.
             double py = boundedPixel(L.axes[a].y.toPixel(y));
-            g.setPen(QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))),
-                          lineTypeStyle(static_cast<int>(type))));
+            g.setPen(
+                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
             g.drawLine(QPointF(L.graph.left(), py), QPointF(L.graph.right(), py));
             std::string text;
             if (p.elemString(id::HorzLineAnnotationText, i, text) && !text.empty()) {
