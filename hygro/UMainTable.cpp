@@ -13,6 +13,7 @@
 #include "platform/forms/Printer.h"
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ bool TfrmMain::mnuSaveClick() {
     SaveRealTimeList = false;
     if (!grid) return false;
     // The window may be closed while the dialogs and the loop let events through.
-    const QPointer<forms::TStringGrid> alive(grid);
+    forms::TWindowGuard window{grid};
     const int lastRow = grid->RowCount() - 1;
     const int lastCol = grid->ColCount() - 1;
 
@@ -135,16 +136,15 @@ bool TfrmMain::mnuSaveClick() {
     const char sep = SeparatorForFileName(SaveDialog1->FileName);
     bool complete = true;
     for (int r = range.from; r <= range.to; ++r) {
-        if (!alive) {
+        if (!window.Alive()) {
             complete = false;
             break;
         }
         progress.Progress1->setValue(progress.Progress1->value() + 1);
         QStringList cells;
-        for (int c = colDate; c <= lastCol; ++c) cells << alive->Cells(c, r); // the number is not saved
+        for (int c = colDate; c <= lastCol; ++c) cells << grid->Cells(c, r); // the number is not saved
         file.write(FormatTableLine(cells, sep) + "\r\n");
-        QCoreApplication::processEvents();
-        if (progress.ModalResult == forms::mrCancel) {
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) {
             complete = false;
             break;
         }
@@ -186,6 +186,8 @@ void TfrmMain::Open1Click() {
     TableFileReader reader(file, sep, g->ColCount());
     QStringList cells;
     int n = 0;
+    // The user may close the new window while it fills, and a closed window is freed.
+    forms::TWindowGuard window{list};
     // The count is drawn a few times a second: drawing it for every line was most of
     // the time a large file took.
     QElapsedTimer countShown;
@@ -197,8 +199,7 @@ void TfrmMain::Open1Click() {
             progress.SText1->setText(QString::number(n));
             countShown.restart();
         }
-        QCoreApplication::processEvents();
-        if (!list || progress.ModalResult == forms::mrCancel) break;
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) break;
         if (g->RowCount() - 1 < n) g->SetRowCount(g->RowCount() + 1);
         for (int i = 0; i < cells.size(); ++i) g->SetCells(colDate + i, n, cells[i]);
         g->SetCells(colNo, n, QString::number(n));
@@ -207,7 +208,7 @@ void TfrmMain::Open1Click() {
     const bool cancelled = progress.ModalResult == forms::mrCancel;
     file.close();
     progress.close();
-    if (!list) return; // closed while it was being read
+    if (!window.Alive()) return;
     const bool one = g->Cells(colT2, 1).isEmpty();
     const auto headers = TemperatureHeaders(one ? 1 : 2);
     for (int c = 0; c < 4; ++c) g->SetCells(colT1 + c, 0, QString::fromLatin1(headers[size_t(c)]));

@@ -113,6 +113,33 @@ TEST(HygroVadroTable, ClosingTheTableWhileItIsSavedEndsTheSave) {
     EXPECT_LT(fileLines(path).size(), 3000);
 }
 
+// The close box of the new table window, clicked while the file is read into it: the
+// reading ends with the window, and the program goes on.
+TEST(HygroVadroTable, ClosingTheNewTableWhileItIsReadEndsTheReading) {
+    auto main = startVadro({});
+    const QString path = tempDir() + "/large.csv";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int r = 0; r < 20000; ++r) f.write("07/03/2026,14:00:00,45.0,%RH,23.0,C,25.0,C,\r\n");
+    f.close();
+    // Runs inside the reading's own rounds of events, once some rows are in.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!frmList || frmList->Grid1->RowCount() < 100) return;
+        closer.stop();
+        frmList->Frame()->close();
+    });
+    closer.start(0);
+    const qsizetype windows = main->MdiArea->subWindowList().size();
+    forms::DialogScript().pushFile(path);
+    main->Open1Click();
+    EXPECT_FALSE(closer.isActive());
+    EXPECT_FALSE(frmList);
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), windows);
+    for (const forms::DialogRecord &r : forms::DialogScript().log())
+        EXPECT_NE(r.kind, forms::DialogKind::ShowMessage) << r.text.toStdString();
+}
+
 TEST(HygroVadroTable, RangeEntriesThatAreNotIntegersWriteNothing) {
     auto main = startVadro({});
     fillTable(RealTimeList->Grid1, 3);
