@@ -15,8 +15,8 @@
 #include "platform/forms/Exceptions.h"
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -423,8 +423,9 @@ void TfrmMain::btnOutputGraphClick() {
     // number of temperatures.
     SetupChart(chart, rows, last, first, FindModelWithTemperatures(three ? 2 : 1)->number);
 
-    // Both windows may be closed while the loop lets events through.
-    const QPointer<TfrmList> aliveList(list);
+    // Both windows may be closed while the loop lets events through. Without its table
+    // the chart is finished with the rows drawn so far.
+    forms::TWindowGuard windows{list, graph};
     const QPointer<TfrmGraph> aliveGraph(graph);
     TfrmScope progress;
     progress.setWindowTitle(QStringLiteral("Graphing Progress"));
@@ -447,10 +448,10 @@ void TfrmMain::btnOutputGraphClick() {
         if (progress.ModalResult == forms::mrCancel) break;
         if (sinceEvents.elapsed() >= 5 || i == 1) {
             progress.Progress1->setValue(i);
-            QCoreApplication::processEvents();
+            if (!windows.ProcessMessages()) break;
             sinceEvents.start();
         }
-        if (!aliveList || !aliveGraph || progress.ModalResult == forms::mrCancel) break;
+        if (progress.ModalResult == forms::mrCancel) break;
         if (const auto t = dates.read(g->Cells(colDate, i), g->Cells(colTime, i))) {
             x = *t;
             chart->SetXDataII(0, i - 1, x);
@@ -465,7 +466,7 @@ void TfrmMain::btnOutputGraphClick() {
             if (!overLimit) span.add(*v);
         }
     }
-    if (aliveList && aliveGraph) progress.Progress1->setValue(rows);
+    if (windows.Alive()) progress.Progress1->setValue(rows);
     progress.close();
     if (!aliveGraph) return;
     graph->Restore();

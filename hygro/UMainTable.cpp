@@ -13,6 +13,7 @@
 #include "platform/forms/Printer.h"
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ bool TfrmMain::mnuSaveClick() {
     // a save of another table, or one that wrote nothing, leaves the question at close.
     const bool loggerTable = frmDataLogger && grid == frmDataLogger->Grid1;
     // The window may be closed while the dialogs and the loop let events through.
-    const QPointer<forms::TStringGrid> alive(grid);
+    forms::TWindowGuard window{grid};
     const int lastRow = grid->RowCount() - 1;
     const int lastCol = grid->ColCount() - 1;
 
@@ -145,33 +146,26 @@ bool TfrmMain::mnuSaveClick() {
         return false;
     }
     const char sep = SeparatorForFileName(name);
-    bool complete = true, written = true;
+    bool complete = true;
     for (int r = range.from; r <= range.to; ++r) {
-        if (!alive) {
+        if (!window.Alive()) {
             complete = false;
             break;
         }
         progress.Progress1->setValue(progress.Progress1->value() + 1);
         QStringList cells;
-        for (int c = colDate; c <= lastCol; ++c) cells << alive->Cells(c, r); // the number is not saved
+        for (int c = colDate; c <= lastCol; ++c) cells << grid->Cells(c, r); // the number is not saved
         const QByteArray line = FormatTableLine(cells, sep) + "\r\n";
-        if (file.write(line) != line.size()) {
-            written = false;
-            break;
-        }
-        QCoreApplication::processEvents();
-        if (progress.ModalResult == forms::mrCancel) {
+        if (file.write(line) != line.size()) break;
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) {
             complete = false;
             break;
         }
     }
     progress.close();
-    // What a cancelled save wrote is kept, as the rows it holds are.
-    if (!written) {
-        error = QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(name), file.errorString());
-        file.cancelWriting();
-    }
-    if (!written || !file.Commit(&error)) {
+    // What a cancelled save wrote is kept, as the rows it holds are; a failed write is
+    // met again by the commit, which then replaces nothing.
+    if (!file.Commit(&error)) {
         forms::ShowMessage(error + QStringLiteral("\nThe table was not saved; its rows are kept."));
         return false;
     }
@@ -211,6 +205,8 @@ void TfrmMain::Open1Click() {
     TableFileReader reader(file, sep, g->ColCount());
     QStringList cells;
     int n = 0;
+    // The user may close the new window while it fills, and a closed window is freed.
+    forms::TWindowGuard window{list};
     // The count is drawn a few times a second: drawing it for every line was most of
     // the time a large file took.
     QElapsedTimer countShown;
@@ -222,8 +218,7 @@ void TfrmMain::Open1Click() {
             progress.SText1->setText(QString::number(n));
             countShown.restart();
         }
-        QCoreApplication::processEvents();
-        if (!list || progress.ModalResult == forms::mrCancel) break;
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) break;
         if (g->RowCount() - 1 < n) g->SetRowCount(g->RowCount() + 1);
         for (int i = 0; i < cells.size(); ++i) g->SetCells(colDate + i, n, cells[i]);
         g->SetCells(colNo, n, QString::number(n));
@@ -232,7 +227,7 @@ void TfrmMain::Open1Click() {
     const bool cancelled = progress.ModalResult == forms::mrCancel;
     file.close();
     progress.close();
-    if (!list) return; // closed while it was being read
+    if (!window.Alive()) return;
     const bool one = g->Cells(colT2, 1).isEmpty();
     const auto headers = TemperatureHeaders(one ? 1 : 2);
     for (int c = 0; c < 4; ++c) g->SetCells(colT1 + c, 0, QString::fromLatin1(headers[size_t(c)]));
@@ -262,25 +257,88 @@ void TfrmMain::btnPrintClick() {
         PrintChart(graph->SciGraph1);
 }
 
+namespace {
+
+// Makes the canvas font small enough for `text` to fit `width` pixels; a text that fits
+// keeps the font as it is.
+void fitFont(forms::TCanvas *canvas, const QString &text, int width, int dpi) {
+    int w = canvas->TextWidth(text);
+    if (w <= width || w <= 0) return;
+    const int px = canvas->Font.Height < 0 ? -canvas->Font.Height : canvas->Font.Size * dpi / 72;
+    int fit = std::max(1, px * width / w);
+    canvas->Font.SetHeight(-fit);
+    while (fit > 1 && canvas->TextWidth(text) > width) canvas->Font.SetHeight(-(--fit));
+}
+
+// Ends a job that did not come to its end (cancelled, its window closed, an error)
+// and throws its pages away.
+struct AbortUnfinishedJob {
+    forms::TPrinter *printer;
+    ~AbortUnfinishedJob() {
+        if (printer->Printing()) printer->Abort();
+    }
+};
+
+} // namespace
+
 void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
     if (!PrintDialog1->Execute()) return;
+    // The user may close the table while the loop lets events run, and a closed window
+    // is freed.
+    forms::TWindowGuard window{grid};
     forms::TPrinter *printer = forms::Printer();
     printer->BeginDoc();
+    const AbortUnfinishedJob unfinished{printer};
     forms::TCanvas *canvas = printer->Canvas();
     canvas->Font.Name = QStringLiteral("FixedSys");
     canvas->Font.SetSize(8);
     canvas->Font.Pitch = forms::fpDefault;
     const int h = 100;
+    // Every column stays on the paper: the lines lie inside the printer's margins, in a
+    // smaller font when a line of full-width cells does not fit the printable width at 8
+    // points (nine columns of 16 characters do not fit an A4 page).
+    const QRect area = printer->PrintableRect();
+    const int x = area.left() + 1, width = area.right() - x;
     // A page too short for ten lines prints one line per page rather than none.
-    const int lines = LinesPerPage(printer->PageHeight());
-    for (int i = 0; i < grid->RowCount(); ++i) {
+    const int lines = LinesPerPage(area.height());
+    const int rows = grid->RowCount();
+    const QString fullWidth(grid->ColCount() * 16, QLatin1Char('0'));
+    fitFont(canvas, fullWidth, width, printer->Resolution());
+    const forms::TFont font = canvas->Font;
+
+    // A long table prints for minutes: the user sees how far it got and can stop it.
+    TfrmScope progress;
+    progress.setWindowTitle(QStringLiteral("Printing Progress"));
+    progress.SText1->setText(QStringLiteral("printing....."));
+    progress.SText1->show();
+    progress.Progress1->setRange(0, rows);
+    progress.Progress1->setValue(0);
+    progress.Progress1->show();
+    progress.BitBtn2->show();
+    progress.Show();
+    progress.ModalResult = forms::mrNone;
+
+    // Window messages are let through every few milliseconds, not at every line.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || sinceEvents.elapsed() >= 5) {
+            progress.Progress1->setValue(i);
+            if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) return;
+            sinceEvents.start();
+        }
+        if (i >= grid->RowCount()) break; // rows cleared meanwhile
         if (i > 0 && i % lines == 0) printer->NewPage();
         QStringList cells;
         for (int c = 0; c < grid->ColCount(); ++c) cells << grid->Cells(c, i);
         const QString line = PrintLine(cells);
         if (line.contains(QStringLiteral("empty"))) break;
-        canvas->TextOut(1, (i % lines) * h + h, line);
+        canvas->Font = font;
+        // A cell longer than its 16 characters makes its line longer still.
+        if (line.size() > fullWidth.size()) fitFont(canvas, line, width, printer->Resolution());
+        canvas->TextOut(x, area.top() + (i % lines) * h + h, line);
     }
+    progress.close();
     printer->EndDoc();
 }
 

@@ -9,7 +9,10 @@
 #include "platform/forms/Printer.h"
 #include "support/FormsSupport.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QLocale>
 #include <QPageSize>
@@ -17,10 +20,14 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace hygrotest;
@@ -108,6 +115,33 @@ TEST(HygroVadroTable, ClosingTheTableWhileItIsSavedEndsTheSave) {
     main->mnuSaveClick();
     EXPECT_FALSE(RealTimeList);
     EXPECT_LT(fileLines(path).size(), 3000);
+}
+
+// The close box of the new table window, clicked while the file is read into it: the
+// reading ends with the window, and the program goes on.
+TEST(HygroVadroTable, ClosingTheNewTableWhileItIsReadEndsTheReading) {
+    auto main = startVadro({});
+    const QString path = tempDir() + "/large.csv";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int r = 0; r < 20000; ++r) f.write("07/03/2026,14:00:00,45.0,%RH,23.0,C,25.0,C,\r\n");
+    f.close();
+    // Runs inside the reading's own rounds of events, once some rows are in.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!frmList || frmList->Grid1->RowCount() < 100) return;
+        closer.stop();
+        frmList->Frame()->close();
+    });
+    closer.start(0);
+    const qsizetype windows = main->MdiArea->subWindowList().size();
+    forms::DialogScript().pushFile(path);
+    main->Open1Click();
+    EXPECT_FALSE(closer.isActive());
+    EXPECT_FALSE(frmList);
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), windows);
+    for (const forms::DialogRecord &r : forms::DialogScript().log())
+        EXPECT_NE(r.kind, forms::DialogKind::ShowMessage) << r.text.toStdString();
 }
 
 TEST(HygroVadroTable, RangeEntriesThatAreNotIntegersWriteNothing) {
@@ -294,6 +328,160 @@ TEST(HygroVadroTable, TwentyFiveRowsOnA3300PixelPageAreOnePage) {
     EXPECT_TRUE(out.contains(QStringLiteral("14:25:00")));
     forms::SetPrintToPdf(QString());
     printer->setPageSize(paper);
+}
+
+namespace {
+
+// The printer on A4 as the set-up dialog leaves it, every job into `pdf`; put back
+// as it was when the test ends.
+struct A4Pdf {
+    explicit A4Pdf(const QString &pdf) : paper(forms::Printer()->QtPrinter()->pageLayout().pageSize()) {
+        forms::SetPrintToPdf(pdf);
+        forms::SetPrinterResolution(300);
+        forms::Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::A4));
+        forms::Printer()->SetOrientation(forms::poPortrait);
+    }
+    ~A4Pdf() {
+        forms::SetPrintToPdf(QString());
+        forms::Printer()->QtPrinter()->setPageSize(paper);
+    }
+    QPageSize paper;
+};
+
+// Runs `act` on the "Printing Progress" window once its bar has passed `position`.
+void whenPrintingPasses(int position, const std::function<void(TfrmScope &)> &act) {
+    auto *poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, position, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *scope = dynamic_cast<TfrmScope *>(w);
+            if (!scope || !scope->isVisible() || scope->windowTitle() != "Printing Progress" ||
+                scope->Progress1->value() < position)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(*scope);
+            return;
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+// Nine columns of 16 characters at 8 points are wider than an A4 page: the line is
+// made to fit inside the printer's margins, every column on the paper.
+TEST(HygroVadroTable, APrintedTableKeepsEveryColumnInsideThePrintersMargins) {
+    auto main = startVadro({});
+    fillTable(RealTimeList->Grid1, 40);
+    // A cell longer than its column makes its line longer still (and runs into the next).
+    const QString note = "25.0-and-a-note-longer-than-its-column";
+    RealTimeList->Grid1->SetCells(7, 40, note);
+    activate(RealTimeList);
+    const QString pdf = tempDir() + "/a4.pdf";
+    const A4Pdf a4(pdf);
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    ASSERT_EQ(forms::Printer()->LastOutputFile(), pdf);
+    const QSizeF page = testsupport::pdfPageSize(pdf);
+    ASSERT_NEAR(page.width(), 595, 1);
+    const double margin = 72 / 4.0; // the quarter inch of a printer without margins of its own
+    int t2 = 0, units = 0;
+    bool noted = false;
+    QStringList outside;
+    for (const testsupport::PdfWord &w : testsupport::pdfWords(pdf)) {
+        if (w.box.left() < margin - 0.5 || w.box.right() > page.width() - margin + 0.5 || w.box.top() < margin - 0.5)
+            outside << QStringLiteral("%1 at %2..%3").arg(w.text).arg(w.box.left()).arg(w.box.right());
+        t2 += w.text == "25.0";
+        units += w.text == "C" || w.text == note + "C";
+        noted = noted || w.text == note + "C";
+    }
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+    EXPECT_EQ(t2, 39);
+    EXPECT_EQ(units, 2 * 40); // T1's and T2's unit on every row
+    EXPECT_TRUE(noted);
+}
+
+// A long print shows how far it got, lets events through (a timer runs meanwhile) and
+// ends its job at Cancel, or when its table is closed, throwing its pages away.
+TEST(HygroVadroTable, ALongPrintCanBeCancelledAndEndsWhenItsTableCloses) {
+    auto main = startVadro({});
+    fillTable(RealTimeList->Grid1, 3000);
+    activate(RealTimeList);
+    const QString pdf = tempDir() + "/long.pdf";
+    const A4Pdf a4(pdf);
+    const int pagesBefore = forms::Printer()->LastPageCount();
+
+    QElapsedTimer sinceCancel;
+    int shownMaximum = 0;
+    whenPrintingPasses(300, [&](TfrmScope &s) {
+        shownMaximum = s.Progress1->maximum();
+        sinceCancel.start();
+        s.BitBtn2->click();
+    });
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    ASSERT_TRUE(sinceCancel.isValid()) << "no progress was shown";
+    std::printf("Cancel ended the print in %lld ms\n", static_cast<long long>(sinceCancel.elapsed()));
+    EXPECT_EQ(shownMaximum, 3001);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_TRUE(forms::Printer()->Aborted());
+    EXPECT_EQ(forms::Printer()->LastPageCount(), pagesBefore);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(frmScope);
+
+    // The table closed in the middle of it.
+    whenPrintingPasses(300, [](TfrmScope &) { delete RealTimeList->Frame(); });
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    EXPECT_FALSE(RealTimeList);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(forms::DialogScript().unansweredCount(), 0);
+}
+
+// Window -> Tile with seven children keeps the main window's size; every child's title
+// bar, with its close box, lies in the client area (which has no scroll bars): after
+// tiling, for a table placed partly outside it, and when the main window gets smaller.
+TEST(HygroVadroTable, EveryChildWindowStaysWithinReach) {
+    auto main = startVadro({});
+    for (int i = 0; i < 4; ++i) (new TfrmList(QStringLiteral("table %1").arg(i)))->ShowIn(main->MdiArea);
+    ASSERT_EQ(main->MdiArea->subWindowList().size(), 7);
+    QApplication::processEvents();
+    const QSize size = main->size();
+    auto unreachable = [&] {
+        const QRect room = main->MdiArea->viewport()->rect();
+        QStringList out;
+        for (QMdiSubWindow *w : main->MdiArea->subWindowList()) {
+            const QRect g = w->geometry();
+            if (g.left() < 0 || g.right() > room.right() || g.top() < 0 || g.top() + 20 > room.bottom())
+                out << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                           .arg(w->widget()->windowTitle())
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(room.width())
+                           .arg(room.height());
+        }
+        return out.join("; ").toStdString();
+    };
+    main->Title1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(main->size(), size);
+    EXPECT_EQ(unreachable(), "");
+
+    auto *table = static_cast<TMdiChild *>(main->MdiArea->subWindowList().last()->widget());
+    const QRect room = main->MdiArea->viewport()->rect();
+    table->SetBounds(room.width() - 100, -40, 508, 360);
+    EXPECT_EQ(unreachable(), "");
+    table->SetBounds(20, room.height() + 50, room.width() + 300, 200);
+    EXPECT_EQ(unreachable(), "");
+
+    main->Cascade1Click();
+    main->resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(unreachable(), "");
 }
 
 TEST(HygroVadroTable, StopAsksOnlyAfterNewRowsAndCancelChangesNothing) {
