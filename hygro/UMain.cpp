@@ -500,6 +500,14 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
         event->accept();
         return;
     }
+    // The data-logger command owns the port until it returns: its download ends as when
+    // its progress window is closed, and the window closes once the port is handed back.
+    if (loggerRunning_) {
+        closeAfterLogger_ = true;
+        DownloadCancelled = true;
+        event->ignore();
+        return;
+    }
     // The children are asked first, as an MDI parent does; one that refuses keeps
     // the program open with every window as it was. They are not closed: they go
     // with the main form.
