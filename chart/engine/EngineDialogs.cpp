@@ -6,6 +6,7 @@
 #include "chart/engine/Renderer.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Printer.h"
+#include "platform/forms/RegularFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -347,12 +347,18 @@ int Engine::exportDialog() {
     switch (ExportDest(dest->currentData().toInt())) {
         case ExportDest::Clipboard: return exportToClipboard(t.format, pair);
         case ExportDest::File:
-            // The data text with no file named is shown, to be copied or saved from there.
-            if (!t.picture && name.isEmpty()) {
-                textExportDialog(0, "");
+            if (name.isEmpty()) {
+                if (t.picture) return exportToFile(t.format, pair, "");
+                textExportDialog(0, ""); // the text shown, to copy or save from there
                 return 0;
             }
-            return exportToFile(t.format, pair, name.constData());
+            {
+                // The user named the file here: a failure is told.
+                QString error;
+                if (writeExport(t.format, pair, QString::fromLatin1(name), &error)) return 1;
+                forms::ShowMessage(error);
+                return 0;
+            }
         case ExportDest::Printer: break;
     }
     return printGraph(props_.integer(id::DefOrientation));
@@ -409,13 +415,8 @@ QString Engine::dataText() const {
 
 int Engine::textExportDialog(int, const char *text) {
     QString name = QString::fromLatin1(text ? text : "");
+    if (!name.isEmpty()) return writeExport(ExportFormat::Text, nullptr, name, nullptr) ? 1 : 0;
     QString data = dataText();
-    if (!name.isEmpty()) {
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        QByteArray bytes = data.toUtf8();
-        return f.write(bytes) == bytes.size() ? 1 : 0;
-    }
     QDialog dlg;
     dlg.setObjectName("textExport");
     dlg.setWindowTitle("Text Export");
@@ -438,12 +439,9 @@ int Engine::textExportDialog(int, const char *text) {
         sd.Filter = "Text files (*.txt)|*.txt|All files|*";
         sd.DefaultExt = "txt";
         if (!sd.Execute()) return;
-        QFile f(sd.FileName);
-        QByteArray bytes = data.toUtf8();
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size())
-            saved = true;
-        else
-            forms::ShowMessage("Cannot write " + sd.FileName);
+        QString error;
+        saved = writeExport(ExportFormat::Text, nullptr, sd.FileName, &error);
+        if (!saved) forms::ShowMessage(error);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     v->addWidget(buttons);
