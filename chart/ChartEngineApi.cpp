@@ -145,6 +145,7 @@ int ceSaveState(HWND h, HGLOBAL *block, std::uint32_t *size) {
 int ceLoadState(HWND h, HGLOBAL *block) {
     return call(h, [&](Engine &e) { return e.loadState(block); });
 }
+std::size_t ceMaxStateSize() { return chart::engine::PropertyStore::maxStateSize(); }
 
 void ceSetDialogScript(DialogScript script) { Engine::setDialogScript(std::move(script)); }
 

@@ -27,6 +27,7 @@
 #include "chart/engine/EngineIds.h"
 #include "platform/win/Window.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -132,6 +133,8 @@ int cePixelToGraph(HWND h, int *axis, int *px, int *py, double *x, double *y, in
 // the object is left as it was.
 int ceSaveState(HWND h, HGLOBAL *block, std::uint32_t *size);
 int ceLoadState(HWND h, HGLOBAL *block);
+// The largest block #22 makes and #21 takes.
+std::size_t ceMaxStateSize();
 
 // The engine's Qt dialogs run modally. A test installs a script that gets each dialog
 // (its objectName says which: "customize", "export", "maximize", "textExport",

@@ -10,10 +10,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Exceptions.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QGridLayout>
@@ -395,7 +395,8 @@ void TfrmDataLogger::DecodeDataSet(int set) {
         // Modal, so that no command starts while the table is half filled.
         progress.setWindowModality(Qt::ApplicationModal);
         progress.show();
-        QCoreApplication::processEvents();
+        // The progress is modal, but a close already on its way may still free this window.
+        if (!forms::TWindowGuard{this}.ProcessMessages()) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         struct RestoreCursor {
             ~RestoreCursor() { QApplication::restoreOverrideCursor(); }

@@ -226,6 +226,7 @@ private:
     void buildMenus();
     void buildToolBar();
     void writePortByte(char command);
+    void showLinkLost();
     void setModelHeaders(TfrmList *list);
     TfrmList *createRealTimeList();
     void handBackLoggerPort();

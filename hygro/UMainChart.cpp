@@ -15,8 +15,8 @@
 #include "platform/forms/Exceptions.h"
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,7 +92,10 @@ void TfrmMain::SaveChartTemplate(SciGraph *chart, const QString &path) {
     GlobalBlock block;
     std::uint32_t size = 0;
     chart::ceSaveState(chart->GethObject(), &block.h, &size);
-    if (!block.h) return;
+    if (!block.h)
+        throw forms::Exception(
+            QStringLiteral("Cannot save the chart template \"%1\": the chart is too large to be kept.")
+                .arg(QDir::toNativeSeparators(path)));
     const void *data = GlobalLock(block.h);
     // Written aside and put in place whole: a template is never left half written.
     QSaveFile file(path);
@@ -119,9 +122,10 @@ bool TfrmMain::LoadChartTemplate(SciGraph *chart, const QString &path) {
         throw forms::Exception(QStringLiteral("Stream read error"));
     const std::uint32_t size = std::uint32_t(length[0]) | std::uint32_t(length[1]) << 8 |
                                std::uint32_t(length[2]) << 16 | std::uint32_t(length[3]) << 24;
-    // A length beyond the file's end cannot be read; it is refused before anything is
-    // allocated for it.
-    if (qint64(size) > file.size() - 4) throw forms::Exception(QStringLiteral("Stream read error"));
+    // A length beyond the file's end cannot be read, nor one beyond the largest state the
+    // engine makes: refused before anything is allocated for it.
+    if (qint64(size) > file.size() - 4 || size > chart::ceMaxStateSize())
+        throw forms::Exception(QStringLiteral("Stream read error"));
     GlobalBlock block;
     block.h = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block.h) throw forms::Exception(QStringLiteral("Out of memory"));
@@ -417,8 +421,9 @@ void TfrmMain::btnOutputGraphClick() {
     // number of temperatures.
     SetupChart(chart, rows, last, first, FindModelWithTemperatures(three ? 2 : 1)->number);
 
-    // Both windows may be closed while the loop lets events through.
-    const QPointer<TfrmList> aliveList(list);
+    // Both windows may be closed while the loop lets events through. Without its table
+    // the chart is finished with the rows drawn so far.
+    forms::TWindowGuard windows{list, graph};
     const QPointer<TfrmGraph> aliveGraph(graph);
     TfrmScope progress;
     progress.setWindowTitle(QStringLiteral("Graphing Progress"));
@@ -441,10 +446,10 @@ void TfrmMain::btnOutputGraphClick() {
         if (progress.ModalResult == forms::mrCancel) break;
         if (sinceEvents.elapsed() >= 5 || i == 1) {
             progress.Progress1->setValue(i);
-            QCoreApplication::processEvents();
+            if (!windows.ProcessMessages()) break;
             sinceEvents.start();
         }
-        if (!aliveList || !aliveGraph || progress.ModalResult == forms::mrCancel) break;
+        if (progress.ModalResult == forms::mrCancel) break;
         if (const auto t = dates.read(g->Cells(colDate, i), g->Cells(colTime, i))) {
             x = *t;
             chart->SetXDataII(0, i - 1, x);
@@ -459,7 +464,7 @@ void TfrmMain::btnOutputGraphClick() {
             if (!overLimit) span.add(*v);
         }
     }
-    if (aliveList && aliveGraph) progress.Progress1->setValue(rows);
+    if (windows.Alive()) progress.Progress1->setValue(rows);
     progress.close();
     if (!aliveGraph) return;
     graph->Restore();

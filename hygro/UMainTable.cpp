@@ -13,6 +13,7 @@
 #include "platform/forms/Printer.h"
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
+#include "platform/forms/WindowGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,7 +89,7 @@ bool TfrmMain::mnuSaveClick() {
     SaveRealTimeList = false;
     if (!grid) return false;
     // The window may be closed while the dialogs and the loop let events through.
-    const QPointer<forms::TStringGrid> alive(grid);
+    forms::TWindowGuard window{grid};
     const int lastRow = grid->RowCount() - 1;
     const int lastCol = grid->ColCount() - 1;
 
@@ -135,16 +136,15 @@ bool TfrmMain::mnuSaveClick() {
     const char sep = SeparatorForFileName(SaveDialog1->FileName);
     bool complete = true;
     for (int r = range.from; r <= range.to; ++r) {
-        if (!alive) {
+        if (!window.Alive()) {
             complete = false;
             break;
         }
         progress.Progress1->setValue(progress.Progress1->value() + 1);
         QStringList cells;
-        for (int c = colDate; c <= lastCol; ++c) cells << alive->Cells(c, r); // the number is not saved
+        for (int c = colDate; c <= lastCol; ++c) cells << grid->Cells(c, r); // the number is not saved
         file.write(FormatTableLine(cells, sep) + "\r\n");
-        QCoreApplication::processEvents();
-        if (progress.ModalResult == forms::mrCancel) {
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) {
             complete = false;
             break;
         }
@@ -186,6 +186,8 @@ void TfrmMain::Open1Click() {
     TableFileReader reader(file, sep, g->ColCount());
     QStringList cells;
     int n = 0;
+    // The user may close the new window while it fills, and a closed window is freed.
+    forms::TWindowGuard window{list};
     // The count is drawn a few times a second: drawing it for every line was most of
     // the time a large file took.
     QElapsedTimer countShown;
@@ -197,24 +199,34 @@ void TfrmMain::Open1Click() {
             progress.SText1->setText(QString::number(n));
             countShown.restart();
         }
-        QCoreApplication::processEvents();
-        if (!list || progress.ModalResult == forms::mrCancel) break;
+        if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) break;
         if (g->RowCount() - 1 < n) g->SetRowCount(g->RowCount() + 1);
         for (int i = 0; i < cells.size(); ++i) g->SetCells(colDate + i, n, cells[i]);
         g->SetCells(colNo, n, QString::number(n));
     }
     progress.SText1->setText(QString::number(n));
+    const bool cancelled = progress.ModalResult == forms::mrCancel;
     file.close();
     progress.close();
-    if (!list) return; // closed while it was being read
-    if (reader.cutAtMaxRows())
-        forms::ShowMessage(QStringLiteral("%1 holds more than %2 rows; the first %2 are shown.")
-                               .arg(QDir::toNativeSeparators(name))
-                               .arg(TableFileReader::MaxRows));
+    if (!window.Alive()) return;
     const bool one = g->Cells(colT2, 1).isEmpty();
     const auto headers = TemperatureHeaders(one ? 1 : 2);
     for (int c = 0; c < 4; ++c) g->SetCells(colT1 + c, 0, QString::fromLatin1(headers[size_t(c)]));
     g->SetRedraw(true);
+    // Said last: the window may be closed while the message is up. The texts go in at
+    // once, so that a "%" in the file's name is not taken for a place-holder.
+    const QString shownName = QDir::toNativeSeparators(name);
+    const QString limit = QString::number(TableFileReader::LineLimit);
+    if (reader.cutAtMaxRows())
+        forms::ShowMessage(QStringLiteral("%1 holds more than %2 rows; the first %2 are shown.")
+                               .arg(shownName, QString::number(TableFileReader::MaxRows)));
+    else if (reader.longLine() > 0 && !cancelled)
+        // A table that ends early says why: a file with CR alone between its lines reads
+        // as one long line, and would show a single row without a word.
+        forms::ShowMessage(
+            QStringLiteral("Line %1 of %2 is longer than %3 characters; the reading ends %4.")
+                .arg(QString::number(reader.longLine()), shownName, limit,
+                     reader.longLineTaken() ? QStringLiteral("with its first ") + limit : QStringLiteral("before it")));
 }
 
 void TfrmMain::btnPrintClick() {
@@ -226,25 +238,88 @@ void TfrmMain::btnPrintClick() {
         PrintChart(graph->SciGraph1);
 }
 
+namespace {
+
+// Makes the canvas font small enough for `text` to fit `width` pixels; a text that fits
+// keeps the font as it is.
+void fitFont(forms::TCanvas *canvas, const QString &text, int width, int dpi) {
+    int w = canvas->TextWidth(text);
+    if (w <= width || w <= 0) return;
+    const int px = canvas->Font.Height < 0 ? -canvas->Font.Height : canvas->Font.Size * dpi / 72;
+    int fit = std::max(1, px * width / w);
+    canvas->Font.SetHeight(-fit);
+    while (fit > 1 && canvas->TextWidth(text) > width) canvas->Font.SetHeight(-(--fit));
+}
+
+// Ends a job that did not come to its end (cancelled, its window closed, an error)
+// and throws its pages away.
+struct AbortUnfinishedJob {
+    forms::TPrinter *printer;
+    ~AbortUnfinishedJob() {
+        if (printer->Printing()) printer->Abort();
+    }
+};
+
+} // namespace
+
 void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
     if (!PrintDialog1->Execute()) return;
+    // The window may be closed while the loop lets events through.
+    const QPointer<forms::TStringGrid> alive(grid);
     forms::TPrinter *printer = forms::Printer();
     printer->BeginDoc();
+    const AbortUnfinishedJob unfinished{printer};
     forms::TCanvas *canvas = printer->Canvas();
     canvas->Font.Name = QStringLiteral("FixedSys");
     canvas->Font.SetSize(8);
     canvas->Font.Pitch = forms::fpDefault;
     const int h = 100;
+    // Every column stays on the paper: the lines lie inside the printer's margins, in a
+    // smaller font when a line of full-width cells does not fit the printable width at 8
+    // points (nine columns of 16 characters do not fit an A4 page).
+    const QRect area = printer->PrintableRect();
+    const int x = area.left() + 1, width = area.right() - x;
     // A page too short for ten lines prints one line per page rather than none.
-    const int lines = LinesPerPage(printer->PageHeight());
-    for (int i = 0; i < grid->RowCount(); ++i) {
+    const int lines = LinesPerPage(area.height());
+    const int rows = grid->RowCount();
+    const QString fullWidth(grid->ColCount() * 16, QLatin1Char('0'));
+    fitFont(canvas, fullWidth, width, printer->Resolution());
+    const forms::TFont font = canvas->Font;
+
+    // A long table prints for minutes: the user sees how far it got and can stop it.
+    TfrmScope progress;
+    progress.setWindowTitle(QStringLiteral("Printing Progress"));
+    progress.SText1->setText(QStringLiteral("printing....."));
+    progress.SText1->show();
+    progress.Progress1->setRange(0, rows);
+    progress.Progress1->setValue(0);
+    progress.Progress1->show();
+    progress.BitBtn2->show();
+    progress.Show();
+    progress.ModalResult = forms::mrNone;
+
+    // Window messages are let through every few milliseconds, not at every line.
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    for (int i = 0; i < rows; ++i) {
+        if (i == 0 || sinceEvents.elapsed() >= 5) {
+            progress.Progress1->setValue(i);
+            QCoreApplication::processEvents();
+            sinceEvents.start();
+            if (!alive || progress.ModalResult == forms::mrCancel) return;
+        }
+        if (i >= alive->RowCount()) break; // rows cleared meanwhile
         if (i > 0 && i % lines == 0) printer->NewPage();
         QStringList cells;
-        for (int c = 0; c < grid->ColCount(); ++c) cells << grid->Cells(c, i);
+        for (int c = 0; c < alive->ColCount(); ++c) cells << alive->Cells(c, i);
         const QString line = PrintLine(cells);
         if (line.contains(QStringLiteral("empty"))) break;
-        canvas->TextOut(1, (i % lines) * h + h, line);
+        canvas->Font = font;
+        // A cell longer than its 16 characters makes its line longer still.
+        if (line.size() > fullWidth.size()) fitFont(canvas, line, width, printer->Resolution());
+        canvas->TextOut(x, area.top() + (i % lines) * h + h, line);
     }
+    progress.close();
     printer->EndDoc();
 }
 

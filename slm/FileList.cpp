@@ -215,15 +215,24 @@ void PrintFileList(FileList &form, int k) {
     QPointer<FileList> window(&form);
     const QString caption = form.windowTitle();
     vb::PrinterObject &printer = vb::Printer();
+    const auto restore = [&] {
+        vb::SetMousePointer(vb::vbDefault);
+        if (window) window->setWindowTitle(caption);
+        SetLivePoll(true);
+    };
     try {
+        // The user chooses where it prints, as the other lists let them: without a default
+        // printer there is no other way to print it, and a file printed to before is not
+        // written over unasked.
+        form.Cmd.CancelError = true;
+        form.Cmd.ShowPrinter();
         printer.FontName = "Lucida Console";
         printer.FontSize = 8;
         for (int i = 0; i < 5; ++i) printer.Print();
         printer.Print("-" + QString(30, ' ') + "     Date      Time      (dB)");
         printer.Print("-" + QString(24, ' ') + QString(28, '-'));
         const int last = form.RecordCount();
-        for (int i = 1; i <= last; i += k) {
-            if (!window) throw vb::RuntimeError(91, "Object variable or With block variable not set");
+        for (int i = 1; window && i <= last; i += k) {
             QString line =
                 form.GridN(0)->TextMatrix(i, 0).rightJustified(31) + form.GridN(1)->TextMatrix(i, 0).rightJustified(21);
             for (int j = i; j < i + k && j <= last; ++j) line += form.GridN(2)->TextMatrix(j, 0).rightJustified(8);
@@ -231,7 +240,12 @@ void PrintFileList(FileList &form, int k) {
             printer.Print(line);
             vb::DoEvents();
         }
-        if (!window) throw vb::RuntimeError(91, "Object variable or With block variable not set");
+        if (!window) {
+            // Closed while it printed: the printout ends unfinished, as the user meant.
+            printer.KillDoc();
+            restore();
+            return;
+        }
         printer.Print();
         printer.Print();
         const ListTexts texts = form.Texts();
@@ -243,15 +257,12 @@ void PrintFileList(FileList &form, int k) {
         printer.EndDoc();
     } catch (const vb::RuntimeError &e) {
         printer.KillDoc();
-        vb::SetMousePointer(vb::vbDefault);
-        if (window) window->setWindowTitle(caption);
-        SetLivePoll(true);
-        vb::MsgBox(e.Description() + "\r\nThe file list was not printed.", vb::vbCritical);
+        restore();
+        if (e.Number() != vb::cdlCancel)
+            vb::MsgBox(e.Description() + "\r\nThe file list was not printed.", vb::vbCritical);
         return;
     }
-    vb::SetMousePointer(vb::vbDefault);
-    if (window) window->setWindowTitle(caption);
-    SetLivePoll(true);
+    restore();
 }
 
 } // namespace slm

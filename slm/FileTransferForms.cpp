@@ -101,20 +101,24 @@ void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const
         if (window) window->setWindowTitle(caption);
         SetLivePoll(true);
     };
-    const auto alive = [&] {
-        if (!window || !rows) throw vb::RuntimeError(91, "Object variable or With block variable not set");
-    };
+    const auto gone = [&] { return !window || !rows; };
     try {
         Cmd.CancelError = true;
         Cmd.ShowPrinter();
         for (int i = 0; i < 5; ++i) printer.Print();
         const int widths[3] = {7, 21, 15};
-        for (int r = 0; (alive(), r < rows->Rows()); ++r) {
+        for (int r = 0; !gone() && r < rows->Rows(); ++r) {
             QString line;
             for (int c = 0; c < 3 && c < rows->Cols(); ++c) line += padded(rows->TextMatrix(r, c), widths[c]);
             window->setWindowTitle(QString::number(r) + " record(s) completed");
             vb::DoEvents();
             printer.Print("     " + line);
+        }
+        if (gone()) {
+            // Closed while it printed: the printout ends unfinished, as the user meant.
+            printer.KillDoc();
+            restore();
+            return;
         }
         printer.Print("     " + texts.Ln);
         printer.Print("     " + texts.Max);

@@ -138,6 +138,13 @@ void Ln::print() {
             printer.Print(line);
             vb::DoEvents();
         }
+        if (!self) {
+            // Closed while it printed: the printout ends unfinished, as the user meant.
+            printer.KillDoc();
+            SetLivePoll(true);
+            vb::SetMousePointer(vb::vbDefault);
+            return;
+        }
         // The page goes out with the last line rather than whenever the job ends.
         printer.EndDoc();
     } catch (const vb::RuntimeError &e) {

@@ -477,7 +477,7 @@ int Engine::saveState(HGLOBAL *block, std::uint32_t *size) const {
     if (!block) return 0;
     // Measured, then written once into a block of its size.
     std::size_t n = props_.stateSize();
-    if (n > 0xFFFFFFFFu) return 0;
+    if (n > PropertyStore::maxStateSize()) return 0;
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n);
     if (!h) return 0;
     props_.writeState(static_cast<unsigned char *>(GlobalLock(h)));

@@ -293,6 +293,9 @@ public:
     // out. fromBytes refuses (false, store unchanged) anything it did not write, and
     // what it loads takes at most a few times the block's size.
     std::size_t stateSize() const;
+    // The largest image a store writes or reads: a reader may refuse a longer one before
+    // it allocates anything for it.
+    static std::size_t maxStateSize();
     void writeState(unsigned char *out) const;
     std::vector<unsigned char> toBytes() const;
     bool fromBytes(const unsigned char *data, std::size_t size);

@@ -270,6 +270,25 @@ std::size_t PropertyStore::stateSize() const {
     return count.size() + 4;
 }
 
+std::size_t PropertyStore::maxStateSize() {
+    // A chart at the data bound with every data array full: each cell of the dense
+    // arrays, each cell of the integer and text arrays written (a text counted by its
+    // cell and length). No chart holds all of them, and what they leave is far more
+    // than the settings, lists and texts of a state take; a store beyond it is not saved.
+    const auto cells = static_cast<std::size_t>(kMaxDataCells);
+    std::size_t n = sizeof kMagic + 3 * 4 /* version, subsets, points */ + 7 * 4 /* section counts */ + 4;
+    for (int id : kDataIds) {
+        n += 8; // id and type
+        switch (dataInfo(id).type) {
+            case ElemType::Double: n += cells * 8; break;
+            case ElemType::Single: n += cells * 4; break;
+            case ElemType::Int:
+            case ElemType::String: n += 4 + cells * 8; break;
+        }
+    }
+    return n;
+}
+
 void PropertyStore::writeState(unsigned char *out) const {
     Writer w(out);
     write(w);
@@ -439,6 +458,7 @@ template <bool Build> bool PropertyStore::read(const unsigned char *data, std::s
 }
 
 bool PropertyStore::fromBytes(const unsigned char *data, std::size_t size) {
+    if (size > maxStateSize()) return false;
     if (!read<false>(data, size, this)) return false;
     PropertyStore s;
     if (!read<true>(data, size, &s)) return false;

@@ -25,6 +25,10 @@ inline PropInfo dataInfo(int id) {
     }
 }
 
+// Every data array.
+inline constexpr int kDataIds[] = {id::XData,       id::YData,      id::ZData, id::XDataII,        id::YDataII,
+                                   id::PointColors, id::PointTypes, 3114,      id::DataPointLabels};
+
 inline bool validIndex(int i) { return i >= 0 && i <= kMaxArrayIndex; }
 
 // An integer property holds nothing an int32 cannot: what it is read as, drawn with

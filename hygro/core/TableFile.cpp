@@ -29,6 +29,8 @@ bool TableFileReader::nextRow(QStringList &cells) {
     }
     cells.clear();
     cutAtMax_ = true;
+    longLine_ = 0; // what ended the reading is the bound, whatever that line holds
+    longLineTaken_ = false;
     done_ = true;
     return false;
 }
@@ -54,11 +56,16 @@ bool TableFileReader::readRow(QStringList &cells) {
         line += ch;
     }
     if (line.endsWith('\r')) line.chop(1);
-    if (overlong) done_ = true;
+    ++lines_;
+    if (overlong) {
+        done_ = true;
+        longLine_ = lines_;
+    }
     if (!line.contains(separator_)) {
         done_ = true;
         return false;
     }
+    longLineTaken_ = overlong;
     int start = 0;
     for (int i = 1; i < columnCount_; ++i) {
         int sep = line.indexOf(separator_, start);

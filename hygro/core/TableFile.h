@@ -30,6 +30,11 @@ public:
     bool nextRow(QStringList &cells);
     // The reading stopped at maxRows with a further row in the file.
     bool cutAtMaxRows() const { return cutAtMax_; }
+    // The line longer than LineLimit at which the reading ended, counted from 1; 0 when
+    // none did. longLineTaken: its first LineLimit characters came back as the last row
+    // (they held a separator), else the table ended before it.
+    int longLine() const { return longLine_; }
+    bool longLineTaken() const { return longLineTaken_; }
 
 private:
     bool readRow(QStringList &cells);
@@ -38,8 +43,11 @@ private:
     int columnCount_;
     int maxRows_;
     int rows_ = 0;
+    int lines_ = 0;
     bool done_ = false;
     bool cutAtMax_ = false;
+    int longLine_ = 0;
+    bool longLineTaken_ = false;
 };
 
 struct RowRange {

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "Application.h"
 #include "Graphics.h"
 #include "Printer.h"
 
@@ -45,6 +46,8 @@ bool parseAnswer(const QString &line, DialogAnswer &a) {
         a = DialogAnswer::file(f.value(0), f.value(1).toInt());
     } else if (word == QLatin1String("print"))
         a = DialogAnswer::print(args.value(0, "1").toInt(&ok), args.value(1).toInt(), args.value(2).toInt());
+    else if (word == QLatin1String("printfile"))
+        a = DialogAnswer::printToFile(rest);
     else if (word == QLatin1String("color"))
         a = DialogAnswer::colour(std::int32_t(rest.trimmed().toUInt(&ok, 16)));
     else if (word == QLatin1String("font"))
@@ -178,7 +181,12 @@ void finish(DialogRecord &r, Source source) {
     if (onGuiThread()) DialogScript().record(r);
 }
 
-QString applicationTitle() { return QCoreApplication::applicationName(); }
+// The title the program gave its application object ("Vadro"); the executable's name
+// ("vadro") only when it set none.
+QString applicationTitle() {
+    if (Application && !Application->Title().isEmpty()) return Application->Title();
+    return QCoreApplication::applicationName();
+}
 
 // ---- message boxes ----
 
@@ -474,6 +482,11 @@ bool TPrintDialog::Execute() {
             Copies = a.copies < 1 ? 1 : a.copies;
             if (a.orientation == poPortrait || a.orientation == poLandscape)
                 Printer()->SetOrientation(TPrinterOrientation(a.orientation));
+            if (!a.printFile.isEmpty()) {
+                QPrinter *p = Printer()->QtPrinter();
+                p->setOutputFormat(QPrinter::PdfFormat);
+                p->setOutputFileName(a.printFile);
+            }
             if (a.toPage > 0) {
                 PrintRange = prPageNums;
                 FromPage = a.fromPage;
@@ -512,6 +525,7 @@ bool TPrintDialog::Execute() {
         }
     }
     if (ok) Printer()->SetCopies(Copies);
+    Printer()->TakeDialogChoice(ok);
     r.result = ok ? 1 : 0;
     r.answer = ok ? QString::number(Copies) : QString();
     finish(r, source);

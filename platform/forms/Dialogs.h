@@ -22,7 +22,8 @@
 // A program that a test starts as a process of its own takes its script from the file
 // named by METER_DIALOG_SCRIPT, one answer a line ("#" comments):
 //     cancel | accept | button <ID/mr number> | text <input> | file <path>[TAB<filter index>]
-//     | print <copies> [<from> <to>] | color <hex 00BBGGRR> | font <points> <family>
+//     | print <copies> [<from> <to>] | printfile <path> | color <hex 00BBGGRR>
+//     | font <points> <family>
 // and appends its log to the file named by METER_DIALOG_LOG, one dialog a line:
 //     kind TAB caption TAB text TAB result TAB answer TAB scripted|user|unanswered
 // (tabs, line breaks and backslashes in the fields written as \t, \n, \r, \\).
@@ -238,8 +239,8 @@ const char *DialogKindName(DialogKind kind);
 // One scripted answer. Cancel suits every dialog. Button suits the message dialogs
 // (a value IDOK..IDNO / mrOk..mrYesToAll); Accept suits every dialog (OK, or the
 // first button of a message box; the print dialog keeps its copies and range).
-// Text suits the input box; File the open/save dialogs; Print the print dialog;
-// Color and Font their dialogs.
+// Text suits the input box; File the open/save dialogs; Print the print dialog (with a
+// file: "Print to File (PDF)" into it); Color and Font their dialogs.
 struct DialogAnswer {
     enum Type { Cancel, Accept, Button, Text, File, Print, Color, Font } type = Cancel;
     int button = 0;
@@ -247,6 +248,7 @@ struct DialogAnswer {
     int filterIndex = 0; // File: 0 keeps the dialog's FilterIndex
     int copies = 1, fromPage = 0, toPage = 0; // Print: range prPageNums when toPage > 0
     int orientation = -1;                     // Print: the page turned to this TPrinterOrientation; -1 leaves it
+    QString printFile;                        // Print: print to this file; empty keeps the dialog's printer
     std::int32_t color = 0;
     QFont font;
 
@@ -281,6 +283,11 @@ struct DialogAnswer {
         a.copies = copies;
         a.fromPage = from;
         a.toPage = to;
+        return a;
+    }
+    static DialogAnswer printToFile(const QString &path) {
+        DialogAnswer a = print(1);
+        a.printFile = path;
         return a;
     }
     static DialogAnswer colour(std::int32_t bgr) {

@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace forms {
@@ -80,6 +82,11 @@ QPrinter *TPrinter::QtPrinter() {
     return printer_.get();
 }
 
+void TPrinter::TakeDialogChoice(bool accepted) {
+    ensurePrinter();
+    fileChosen_ = accepted && printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty();
+}
+
 void TPrinter::SetResolution(int dpi) {
     if (dpi >= 72 && dpi <= 2400) dpi_ = dpi;
 }
@@ -102,6 +109,27 @@ int TPrinter::PageWidth() const { return int(pageInches().width() * dpi_ + 0.5);
 
 int TPrinter::PageHeight() const { return int(pageInches().height() * dpi_ + 0.5); }
 
+QRect TPrinter::PrintableRect() const {
+    ensurePrinter();
+    const QPageLayout layout = printer_->pageLayout();
+    double pointsPerUnit = 1;
+    switch (layout.units()) {
+        case QPageLayout::Millimeter: pointsPerUnit = 72 / 25.4; break;
+        case QPageLayout::Inch: pointsPerUnit = 72; break;
+        case QPageLayout::Pica: pointsPerUnit = 12; break;
+        case QPageLayout::Didot: pointsPerUnit = 1.07; break;
+        case QPageLayout::Cicero: pointsPerUnit = 12.84; break;
+        case QPageLayout::Point: break;
+    }
+    QMarginsF in = layout.minimumMargins() * (pointsPerUnit / 72);
+    // The margins are given for the layout's own orientation.
+    if ((layout.orientation() == QPageLayout::Landscape) != (orientation_ == poLandscape))
+        in = QMarginsF(in.top(), in.right(), in.bottom(), in.left());
+    const auto px = [this](double inches) { return int(std::ceil(std::max(inches, 0.25) * dpi_)); };
+    const int left = px(in.left()), top = px(in.top()), right = px(in.right()), bottom = px(in.bottom());
+    return QRect(left, top, std::max(1, PageWidth() - left - right), std::max(1, PageHeight() - top - bottom));
+}
+
 QString TPrinter::nextTarget() {
     const QString target = PrintToPdf();
     if (target.isEmpty()) return {};
@@ -119,11 +147,16 @@ void TPrinter::BeginDoc() {
     // file. A PDF target set for the process takes the job without changing that choice.
     chosen_ = {printer_->outputFormat(), printer_->outputFileName(), printer_->printerName()};
     QString file = nextTarget();
+    bool takesChosenFile = false;
     if (!file.isEmpty()) {
         printer_->setOutputFormat(QPrinter::PdfFormat);
         printer_->setOutputFileName(file);
-    } else if (printer_->outputFormat() == QPrinter::PdfFormat && !printer_->outputFileName().isEmpty()) {
+    } else if (fileChosen_ && printer_->outputFormat() == QPrinter::PdfFormat &&
+               !printer_->outputFileName().isEmpty()) {
+        // Only the job of the dialog that chose the file: an earlier printout there is
+        // never replaced unasked.
         file = printer_->outputFileName();
+        takesChosenFile = true;
     } else if (printer_->outputFormat() == QPrinter::NativeFormat && !printer_->printerName().isEmpty() &&
                !QPrinterInfo::printerInfo(printer_->printerName()).isNull()) {
         // the chosen queue
@@ -148,6 +181,7 @@ void TPrinter::BeginDoc() {
     }
     canvas_.SetPainter(painter_.get());
     currentFile_ = file;
+    jobTookChosenFile_ = takesChosenFile;
     printing_ = true;
     aborted_ = false;
     pageNumber_ = 1;
@@ -178,6 +212,7 @@ void TPrinter::EndDoc() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
+    if (jobTookChosenFile_) fileChosen_ = false;
     printing_ = false;
     ++jobCount_;
     lastPages_ = pageNumber_;
@@ -192,6 +227,7 @@ void TPrinter::Abort() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
+    if (jobTookChosenFile_) fileChosen_ = false;
     if (!currentFile_.isEmpty()) QFile::remove(currentFile_);
     printing_ = false;
     aborted_ = true;

@@ -9,6 +9,8 @@
 // default printer. With none of them BeginDoc raises "There is no default printer
 // currently selected". A PDF target that names a folder (ends in '/' or is an existing
 // folder) gets one file per job, "job-<n>.pdf"; a file target is replaced by each job.
+// A file chosen in the print dialog takes the one job that follows that dialog: a later
+// job that shows no dialog never writes over it.
 //
 // Page geometry: the paper of the chosen printer (the queue's default, or what the
 // print or set-up dialog chose; A4 for a PDF file unless chosen otherwise) at 300 dpi
@@ -18,6 +20,7 @@
 #include "Exceptions.h"
 #include "Graphics.h"
 
+#include <QRect>
 #include <QSizeF>
 #include <QString>
 
@@ -60,6 +63,10 @@ public:
     int PageWidth() const;
     int PageHeight() const;
     int Resolution() const { return dpi_; }
+    // The part of the page the printer marks, in page pixels: inside the chosen printer's
+    // own margins, and never nearer the paper's edge than a quarter of an inch (a PDF has
+    // no margins, but the paper it is printed on later does).
+    QRect PrintableRect() const;
 
     TPrinterOrientation Orientation() const { return orientation_; }
     // Raises EPrinter while printing.
@@ -76,6 +83,9 @@ public:
 
     // For the print and set-up dialogs.
     QPrinter *QtPrinter();
+    // Called by the print dialog as it closes: when accepted with a file as the output,
+    // the next job goes to that file; cancelled or accepted otherwise, no file is chosen.
+    void TakeDialogChoice(bool accepted);
     void SetResolution(int dpi);
 
 private:
@@ -92,6 +102,8 @@ private:
 
     mutable std::unique_ptr<QPrinter> printer_;
     Choice chosen_;
+    bool fileChosen_ = false; // the last print dialog chose a file that no job has taken yet
+    bool jobTookChosenFile_ = false;
     std::unique_ptr<class QPainter> painter_;
     TCanvas canvas_;
     bool printing_ = false;

@@ -7,8 +7,6 @@ namespace vb {
 
 namespace {
 
-int margin(forms::TPrinter *p) { return p->Resolution() / 4; }
-
 // Printer errors as the runtime raises them.
 [[noreturn]] void raise(const forms::EPrinter &e) { throw RuntimeError(482, "Printer error: " + e.Message()); }
 
@@ -29,7 +27,7 @@ void PrinterObject::begin() {
     } catch (const forms::EPrinter &e) {
         raise(e);
     }
-    y_ = margin(p);
+    y_ = p->PrintableRect().top();
 }
 
 void PrinterObject::Print(const QString &line) {
@@ -41,15 +39,16 @@ void PrinterObject::Print(const QString &line) {
     c->Font.Height = 0;
     c->Brush.Style = forms::bsClear;
     const int h = c->TextHeight(line);
-    if (y_ + h > p->PageHeight() - margin(p) && y_ > margin(p)) NewPage();
-    if (!line.isEmpty()) c->TextOut(margin(p), y_, line);
+    const QRect area = p->PrintableRect();
+    if (y_ + h > area.bottom() + 1 && y_ > area.top()) NewPage();
+    if (!line.isEmpty()) c->TextOut(area.left(), y_, line);
     y_ += h;
 }
 
 void PrinterObject::NewPage() {
     begin();
     forms::Printer()->NewPage();
-    y_ = margin(forms::Printer());
+    y_ = forms::Printer()->PrintableRect().top();
 }
 
 void PrinterObject::EndDoc() {

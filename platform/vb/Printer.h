@@ -1,9 +1,9 @@
 #pragma once
 // The runtime's Printer object as Palix uses it, over the printer layer (PDF in tests):
 // FontName, FontSize, Print a line, EndDoc, KillDoc. The job starts with
-// the first output. Lines run from the top of the printable area down (a quarter of
-// an inch in from the paper's edges); a line that would cross the bottom of the
-// printable area starts a new page.
+// the first output. Lines run from the top of the printable area down (the printer
+// layer's PrintableRect); a line that would cross the bottom of the printable area
+// starts a new page.
 
 #include <QString>
 

@@ -12,6 +12,7 @@
 #include "chart/SciGraphCtl.h"
 #include "platform/forms/NamedPipe.h"
 #include "support/FormsSupport.h"
+#include "support/PeakMemory.h"
 
 #include <QDialog>
 #include <QDir>
@@ -152,6 +153,23 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
         EXPECT_TRUE(accepted);
         expectDefaultColours(t->SciGraph1);
         t->Close();
+        c->Close();
+    }
+
+    {
+        SCOPED_TRACE("a length of 2^31 - 1 in a file that long: refused before it is read");
+        ASSERT_LT(chart::ceMaxStateSize(), 0x7FFFFFFFu);
+        writeFile(path, lengthField(0x7FFFFFFFu));
+        ASSERT_TRUE(QFile::resize(path, 4 + qint64(0x7FFFFFFF))); // sparse: costs no disk
+        forms::DialogScript().reset();
+        forms::DialogScript().setStrict(true);
+        TfrmGraph *c = nullptr;
+        const double peak = testsupport::peakGrowthMb([&] { c = preparedChart(*main); });
+        std::printf("preparing a chart on a template whose length says 2^31 - 1: %.1f MB at its peak\n", peak);
+        EXPECT_LT(peak, 256.0);
+        expectPrepared(c->SciGraph1);
+        expectDefaultColours(c->SciGraph1);
+        EXPECT_EQ(messagesSaying("Stream read error"), 1);
         c->Close();
     }
 

@@ -709,6 +709,18 @@ TEST(HygroVadroChart, GraphingCanBeCancelledAndSurvivesItsTableClosing) {
     EXPECT_FALSE(alive);
     ASSERT_TRUE(frmGraph);
     EXPECT_EQ(frmGraph->Caption(), "long.txt");
+
+    // The chart closed by its close box while it is drawn: the drawing stops there.
+    list = tableWindow(*main, "again.txt", rows, [](int r) { return QString::number(r % 50); });
+    QPointer<TfrmGraph> drawn;
+    whenGraphingPasses(100, [&](TfrmScope &) {
+        drawn = frmGraph;
+        frmGraph->Close();
+    });
+    main->btnOutputGraph->click();
+    EXPECT_FALSE(drawn);
+    EXPECT_FALSE(frmGraph);
+    EXPECT_TRUE(list->isVisible());
 }
 
 TEST(HygroVadroChart, ATableLargerThanAChartSaysHowManyRowsAreChartedBeforeGraphing) {

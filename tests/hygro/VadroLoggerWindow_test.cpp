@@ -264,3 +264,20 @@ TEST(HygroVadroLoggerWindow, PrintAndSaveTakeTheRecordTable) {
     EXPECT_TRUE(
         lines[1].startsWith(w.window->Grid1->Cells(1, 2).toLocal8Bit() + "\t09:01:00\t70.0\t%RH\t-5.0\tC\t250\tC\t"));
 }
+
+// The window freed inside the round of events the decoding lets through to show its
+// progress: the decoding stops there and touches nothing of it.
+TEST(HygroVadroLoggerWindow, AWindowFreedWhileASetIsDecodedEndsTheDecoding) {
+    LoggerWindow w;
+    storeSet({{500, 234, 1000}, {700, 250, 1000}}, false);
+    QPointer<TfrmDataLogger> window(w.window);
+    bool freed = false;
+    QTimer::singleShot(0, [&] {
+        freed = window != nullptr;
+        delete window->Frame();
+    });
+    w.window->DecodeDataSet(0);
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

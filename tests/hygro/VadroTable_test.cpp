@@ -7,7 +7,10 @@
 #include "hygro/UGraph.h"
 #include "platform/forms/Printer.h"
 
+#include <QApplication>
 #include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QDir>
 #include <QLocale>
 #include <QPageSize>
@@ -15,8 +18,12 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <cstdio>
+#include <functional>
 
 using namespace hygrotest;
 using namespace hygro;
@@ -105,6 +112,33 @@ TEST(HygroVadroTable, ClosingTheTableWhileItIsSavedEndsTheSave) {
     EXPECT_LT(fileLines(path).size(), 3000);
 }
 
+// The close box of the new table window, clicked while the file is read into it: the
+// reading ends with the window, and the program goes on.
+TEST(HygroVadroTable, ClosingTheNewTableWhileItIsReadEndsTheReading) {
+    auto main = startVadro({});
+    const QString path = tempDir() + "/large.csv";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int r = 0; r < 20000; ++r) f.write("07/03/2026,14:00:00,45.0,%RH,23.0,C,25.0,C,\r\n");
+    f.close();
+    // Runs inside the reading's own rounds of events, once some rows are in.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!frmList || frmList->Grid1->RowCount() < 100) return;
+        closer.stop();
+        frmList->Frame()->close();
+    });
+    closer.start(0);
+    const qsizetype windows = main->MdiArea->subWindowList().size();
+    forms::DialogScript().pushFile(path);
+    main->Open1Click();
+    EXPECT_FALSE(closer.isActive());
+    EXPECT_FALSE(frmList);
+    EXPECT_EQ(main->MdiArea->subWindowList().size(), windows);
+    for (const forms::DialogRecord &r : forms::DialogScript().log())
+        EXPECT_NE(r.kind, forms::DialogKind::ShowMessage) << r.text.toStdString();
+}
+
 TEST(HygroVadroTable, RangeEntriesThatAreNotIntegersWriteNothing) {
     auto main = startVadro({});
     fillTable(RealTimeList->Grid1, 3);
@@ -159,6 +193,44 @@ TEST(HygroVadroTable, OpenStopsAtTheFirstEmptyLineAndTakesHeadersFromTheFirstRow
     EXPECT_EQ(g->Cells(7, 2), "25.0");
     EXPECT_EQ(g->Cells(5, 0), "Temperature"); // row 1 has no T2
     EXPECT_EQ(g->Cells(7, 0), "");
+}
+
+// A table that ends at a line longer than 179 characters says where and why; one that
+// ends at its last line or an empty one says nothing.
+TEST(HygroVadroTable, OpenSaysWhichLongLineEndedTheTable) {
+    auto main = startVadro({});
+    const QByteArray row = "07/03/2026,14:00:00,45.0,%RH,23.0,C,,,";
+    const QString dir = tempDir();
+    struct Case {
+        QString name;
+        QByteArray data;
+        int rows;
+        QString says;
+    };
+    const Case cases[] = {
+        // CR alone between its lines: one line, of which the first 179 characters are a row.
+        {"cr%2only.csv", row + "\r" + row + "\r" + row + "\r" + row + "\r" + row + "\r", 1,
+         "Line 1 of " + dir + "/cr%2only.csv is longer than 179 characters; the reading ends with its first 179."},
+        {"long.csv", row + "\r\n" + row + "\r\n" + QByteArray(300, 'z') + ",\r\n", 2,
+         "Line 3 of " + dir + "/long.csv is longer than 179 characters; the reading ends before it."},
+        {"whole.csv", row + "\r\n" + row + "\r\n\r\n" + QByteArray(300, 'z') + ",\r\n", 2, ""},
+    };
+    for (const Case &c : cases) {
+        QFile f(dir + "/" + c.name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.data);
+        f.close();
+        forms::DialogScript().reset();
+        forms::DialogScript().setStrict(true);
+        forms::DialogScript().pushFile(f.fileName());
+        main->Open1Click();
+        ASSERT_TRUE(frmList) << c.name.toStdString();
+        EXPECT_EQ(frmList->Grid1->RowCount() - 1, c.rows) << c.name.toStdString();
+        QStringList messages;
+        for (const forms::DialogRecord &r : forms::DialogScript().log())
+            if (r.kind == forms::DialogKind::ShowMessage) messages << r.text;
+        EXPECT_EQ(messages.join("|").toStdString(), c.says.toStdString());
+    }
 }
 
 // A pipe, a device or a folder chosen in the open dialog is refused with a message at
@@ -216,6 +288,116 @@ TEST(HygroVadroTable, TwentyFiveRowsOnA3300PixelPageAreOnePage) {
     EXPECT_TRUE(out.contains(QStringLiteral("14:25:00")));
     forms::SetPrintToPdf(QString());
     printer->setPageSize(paper);
+}
+
+namespace {
+
+// The printer on A4 as the set-up dialog leaves it, every job into `pdf`; put back
+// as it was when the test ends.
+struct A4Pdf {
+    explicit A4Pdf(const QString &pdf) : paper(forms::Printer()->QtPrinter()->pageLayout().pageSize()) {
+        forms::SetPrintToPdf(pdf);
+        forms::SetPrinterResolution(300);
+        forms::Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::A4));
+        forms::Printer()->SetOrientation(forms::poPortrait);
+    }
+    ~A4Pdf() {
+        forms::SetPrintToPdf(QString());
+        forms::Printer()->QtPrinter()->setPageSize(paper);
+    }
+    QPageSize paper;
+};
+
+// Runs `act` on the "Printing Progress" window once its bar has passed `position`.
+void whenPrintingPasses(int position, const std::function<void(TfrmScope &)> &act) {
+    auto *poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, position, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *scope = dynamic_cast<TfrmScope *>(w);
+            if (!scope || !scope->isVisible() || scope->windowTitle() != "Printing Progress" ||
+                scope->Progress1->value() < position)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(*scope);
+            return;
+        }
+    });
+    poll->start();
+}
+
+} // namespace
+
+// Nine columns of 16 characters at 8 points are wider than an A4 page: the line is
+// made to fit inside the printer's margins, every column on the paper.
+TEST(HygroVadroTable, APrintedTableKeepsEveryColumnInsideThePrintersMargins) {
+    auto main = startVadro({});
+    fillTable(RealTimeList->Grid1, 40);
+    // A cell longer than its column makes its line longer still (and runs into the next).
+    const QString note = "25.0-and-a-note-longer-than-its-column";
+    RealTimeList->Grid1->SetCells(7, 40, note);
+    activate(RealTimeList);
+    const QString pdf = tempDir() + "/a4.pdf";
+    const A4Pdf a4(pdf);
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    ASSERT_EQ(forms::Printer()->LastOutputFile(), pdf);
+    const QSizeF page = testsupport::pdfPageSize(pdf);
+    ASSERT_NEAR(page.width(), 595, 1);
+    const double margin = 72 / 4.0; // the quarter inch of a printer without margins of its own
+    int t2 = 0, units = 0;
+    bool noted = false;
+    QStringList outside;
+    for (const testsupport::PdfWord &w : testsupport::pdfWords(pdf)) {
+        if (w.box.left() < margin - 0.5 || w.box.right() > page.width() - margin + 0.5 || w.box.top() < margin - 0.5)
+            outside << QStringLiteral("%1 at %2..%3").arg(w.text).arg(w.box.left()).arg(w.box.right());
+        t2 += w.text == "25.0";
+        units += w.text == "C" || w.text == note + "C";
+        noted = noted || w.text == note + "C";
+    }
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+    EXPECT_EQ(t2, 39);
+    EXPECT_EQ(units, 2 * 40); // T1's and T2's unit on every row
+    EXPECT_TRUE(noted);
+}
+
+// A long print shows how far it got, lets events through (a timer runs meanwhile) and
+// ends its job at Cancel, or when its table is closed, throwing its pages away.
+TEST(HygroVadroTable, ALongPrintCanBeCancelledAndEndsWhenItsTableCloses) {
+    auto main = startVadro({});
+    fillTable(RealTimeList->Grid1, 3000);
+    activate(RealTimeList);
+    const QString pdf = tempDir() + "/long.pdf";
+    const A4Pdf a4(pdf);
+    const int pagesBefore = forms::Printer()->LastPageCount();
+
+    QElapsedTimer sinceCancel;
+    int shownMaximum = 0;
+    whenPrintingPasses(300, [&](TfrmScope &s) {
+        shownMaximum = s.Progress1->maximum();
+        sinceCancel.start();
+        s.BitBtn2->click();
+    });
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    ASSERT_TRUE(sinceCancel.isValid()) << "no progress was shown";
+    std::printf("Cancel ended the print in %lld ms\n", static_cast<long long>(sinceCancel.elapsed()));
+    EXPECT_EQ(shownMaximum, 3001);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_TRUE(forms::Printer()->Aborted());
+    EXPECT_EQ(forms::Printer()->LastPageCount(), pagesBefore);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_FALSE(frmScope);
+
+    // The table closed in the middle of it.
+    whenPrintingPasses(300, [](TfrmScope &) { delete RealTimeList->Frame(); });
+    forms::DialogScript().pushAccept();
+    main->btnPrintClick();
+    EXPECT_FALSE(RealTimeList);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(forms::DialogScript().unansweredCount(), 0);
 }
 
 TEST(HygroVadroTable, StopAsksOnlyAfterNewRowsAndCancelChangesNothing) {

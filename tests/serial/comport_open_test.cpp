@@ -159,7 +159,7 @@ TEST_F(PortTest, OnErrorSeesEveryErrorAndMayTurnItIntoTheSilentAbort) {
 }
 
 TEST_F(PortTest, PriorityClassHoldsWhileOpenAndIsRestoredOnCloseAndOnAFailedOpen) {
-    if (geteuid() != 0) GTEST_SKIP() << "going back from idle priority needs the privilege to raise it";
+    if (geteuid() != 0) GTEST_SKIP() << "only root may raise the priority back from idle";
     const int before = getpriority(PRIO_PROCESS, id_t(getpid()));
     port->SetPriorityClass(pcIdle);
     port->Open();

@@ -471,26 +471,17 @@ TEST_F(PalixRecord, FileListGridsScrollTogether) {
 TEST_F(PalixRecord, FileListPrintsKRecordsToALine) {
     SlmSim sim({"--level", "50"});
     Panel *p = start(sim);
-    QByteArray data = "h\r\n";
-    for (int i = 1; i <= 10; ++i)
-        data += QByteArray::number(i) + "\t2026/12/09 08:58:" + QByteArray::number(10 + i) + "\t" +
-                QByteArray::number(60 + i) + ".5\t\r\n";
-    data += "*Time: FAST   Frequency: A   Range: 30-90\r\n**Max : 70.5 dB ----x\r\n***Min : 61.5 dB ----y\r\n";
-    QFile f(dir + "/ten.slm");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    f.close();
-    forms::DialogScript().pushFile(dir + "/ten.slm");
-    press(p, "Open");
-    FileList *list = FileListForm();
+    FileList *list = openTenRecords(p);
 
     auto &script = forms::DialogScript();
     for (const char *answer : {"0", "6", "x", "3"}) script.pushText(answer);
+    script.pushAccept(); // the printer dialog
     const size_t before = script.log().size();
     list->Toolbar1_ButtonClick("Print");
-    ASSERT_EQ(script.log().size(), before + 4); // asked again after 0, 6 and x
-    EXPECT_EQ(script.log().back().text, "Input record(s) to print in one row (1-5)");
-    EXPECT_EQ(script.log().back().defaultText, "1");
+    ASSERT_EQ(script.log().size(), before + 5); // asked again after 0, 6 and x
+    EXPECT_EQ(script.log()[before + 3].text, "Input record(s) to print in one row (1-5)");
+    EXPECT_EQ(script.log()[before + 3].defaultText, "1");
+    EXPECT_EQ(script.log().back().kind, forms::DialogKind::Print);
     EXPECT_TRUE(p->Timer1.Enabled());
     EXPECT_EQ(list->windowTitle(), dir + "/ten.slm");
     QStringList out = printedLines();
@@ -504,6 +495,7 @@ TEST_F(PalixRecord, FileListPrintsKRecordsToALine) {
     EXPECT_EQ(out[8].simplified(), "Min : 61.5 dB ----y");
 
     script.pushText("2.9");
+    script.pushAccept();
     list->Toolbar1_ButtonClick("Print");
     out = printedLines();
     ASSERT_EQ(out.size(), 2 + 5 + 3);
@@ -513,6 +505,99 @@ TEST_F(PalixRecord, FileListPrintsKRecordsToALine) {
     const QString last = forms::Printer()->LastOutputFile();
     list->Toolbar1_ButtonClick("Print");
     EXPECT_EQ(forms::Printer()->LastOutputFile(), last);
+}
+
+// Where the file list prints is the user's choice (with no default printer it is the
+// only way to print it), and a file printed to before is never written over unasked:
+// not after the plot went to a file, not when the printer dialog is cancelled.
+TEST_F(PalixRecord, FileListPrintsWhereTheUserChoosesNeverOverAnEarlierPrintout) {
+    SlmSim sim({"--level", "50"});
+    Panel *p = start(sim);
+    FileList *list = openTenRecords(p);
+    forms::SetPrintToPdf(QString()); // no target for the process: the dialogs choose
+    auto &script = forms::DialogScript();
+
+    list->Toolbar1_ButtonClick("Plot");
+    ASSERT_TRUE(ListPlotVisible());
+    const QString plot = dir + "/plot.pdf";
+    script.push(forms::DialogAnswer::printToFile(plot));
+    ListPlotForm()->Toolbar1_ButtonClick("Print");
+    const QByteArray plotted = read(plot);
+    ASSERT_FALSE(plotted.isEmpty());
+
+    script.pushText("1");
+    script.pushCancel(); // the printer dialog
+    const size_t before = script.log().size();
+    list->Toolbar1_ButtonClick("Print");
+    ASSERT_EQ(script.log().size(), before + 2);
+    EXPECT_EQ(script.log().back().kind, forms::DialogKind::Print);
+    EXPECT_EQ(read(plot), plotted);
+    EXPECT_TRUE(p->Timer1.Enabled());
+    EXPECT_EQ(list->windowTitle(), dir + "/ten.slm");
+
+    const QString records = dir + "/records.pdf";
+    script.pushText("1");
+    script.push(forms::DialogAnswer::printToFile(records));
+    list->Toolbar1_ButtonClick("Print");
+    EXPECT_EQ(read(plot), plotted);
+    EXPECT_EQ(forms::Printer()->LastOutputFile(), records);
+    EXPECT_TRUE(testsupport::pdfText(records, testsupport::KeepLayout).contains("2026/12/09 08:58:20"));
+    EXPECT_EQ(script.unansweredCount(), 0);
+}
+
+// Closing a list while it prints ends the printout unfinished, quietly, and gives the
+// live poll back.
+TEST_F(PalixRecord, ClosingAListWhileItPrintsEndsThePrintout) {
+    SlmSim sim({"--level", "50"});
+    Panel *p = start(sim);
+    FileList *list = openTenRecords(p, 3000);
+    auto &script = forms::DialogScript();
+    QPointer<FileList> fileList(list);
+    const int pagesBefore = forms::Printer()->LastPageCount();
+    const QString lastBefore = forms::Printer()->LastOutputFile();
+    // The window goes once the printout has reached its 200th record.
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (fileList && fileList->windowTitle() == "201 Completed") {
+            closer.stop();
+            fileList->close();
+        }
+    });
+    closer.start();
+    script.pushText("1");
+    script.pushAccept();
+    list->Toolbar1_ButtonClick("Print");
+    EXPECT_FALSE(fileList);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_EQ(forms::Printer()->LastPageCount(), pagesBefore);
+    EXPECT_EQ(forms::Printer()->LastOutputFile(), lastBefore);
+    EXPECT_TRUE(p->Timer1.Enabled());
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_EQ(script.unansweredCount(), 0);
+    for (const forms::DialogRecord &r : script.log())
+        EXPECT_NE(r.kind, forms::DialogKind::MessageBox) << r.text.toStdString();
+
+    // The live list the same way.
+    press(p, "List");
+    ticks(p, 300);
+    QPointer<List> live(ListForm());
+    closer.disconnect();
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (live && live->windowTitle() == "200 record(s) completed") {
+            closer.stop();
+            live->close();
+        }
+    });
+    closer.start();
+    script.pushAccept();
+    live->Toolbar1_ButtonClick("Print");
+    EXPECT_FALSE(live);
+    EXPECT_FALSE(forms::Printer()->Printing());
+    EXPECT_EQ(forms::Printer()->LastOutputFile(), lastBefore);
+    EXPECT_TRUE(p->Timer1.Enabled());
+    for (const forms::DialogRecord &r : script.log())
+        EXPECT_NE(r.kind, forms::DialogKind::MessageBox) << r.text.toStdString();
 }
 
 TEST_F(PalixRecord, TheDataListSavesAsARecordFile) {

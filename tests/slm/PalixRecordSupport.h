@@ -21,6 +21,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -82,6 +83,24 @@ protected:
             l.chop(1);
         }
         return out;
+    }
+
+    // A record file of `records` records a second apart from 2026/12/09 08:58:11, levels
+    // 61.5, 62.5 ..., with its three texts, opened with the Open key into the file list.
+    slm::FileList *openTenRecords(slm::Panel *p, int records = 10) {
+        QByteArray data = "h\r\n";
+        const QDateTime first(QDate(2026, 12, 9), QTime(8, 58, 11));
+        for (int i = 1; i <= records; ++i)
+            data += QByteArray::number(i) + "\t" + first.addSecs(i - 1).toString("yyyy/MM/dd hh:mm:ss").toLatin1() +
+                    "\t" + QByteArray::number(60 + i % 40) + ".5\t\r\n";
+        data += "*Time: FAST   Frequency: A   Range: 30-90\r\n**Max : 70.5 dB ----x\r\n***Min : 61.5 dB ----y\r\n";
+        QFile f(dir + "/ten.slm");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.close();
+        forms::DialogScript().pushFile(dir + "/ten.slm");
+        press(p, "Open");
+        return slm::FileListForm();
     }
 
     static QString lastPrompt() {

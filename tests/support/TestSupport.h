@@ -3,6 +3,8 @@
 // the build tree, the text of a printed PDF and the threads of the process.
 
 #include <QObject>
+#include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <sys/types.h>
@@ -58,6 +60,17 @@ std::string makeTempDir();
 // The text of a PDF (pdftotext); with `keepLayout` the columns keep their places.
 constexpr bool KeepLayout = true;
 QString pdfText(const QString &pdf, bool keepLayout = false);
+
+// The words of a PDF with their boxes in points from the page's top-left corner
+// (pdftotext -bbox), page by page from 1.
+struct PdfWord {
+    int page = 0;
+    QRectF box;
+    QString text;
+};
+std::vector<PdfWord> pdfWords(const QString &pdf);
+// The page size in points of the first page (empty when it cannot be read).
+QSizeF pdfPageSize(const QString &pdf);
 
 // Threads of this process, and the scheduler state of one of them ('R' running,
 // 'S' sleeping in a wait, '?' gone).

@@ -66,6 +66,48 @@ TEST(HygroTableFile, OverlongLineGivesItsFirst179CharactersAndEndsTheTable) {
     EXPECT_TRUE(readAll(QByteArray(100000, 'z') + ",\r\n", ',').empty());
 }
 
+// The reader names the line whose length ended the table, and whether its first 179
+// characters were taken as a row.
+TEST(HygroTableFile, SaysWhichLongLineEndedTheReading) {
+    const QByteArray row = "07/03/2026,14:00:00,45.0,%RH,23.0,C,,,";
+    struct Case {
+        const char *what;
+        QByteArray data;
+        int rows, longLine;
+        bool taken;
+    } cases[] = {
+        {"CR alone between lines: one long line", row + "\r" + row + "\r" + row + "\r" + row + "\r" + row + "\r", 1, 1,
+         true},
+        {"a long third line", row + "\r\n" + row + "\r\n" + row + QByteArray(200, 'x') + ",\r\n" + row + "\r\n", 3, 3,
+         true},
+        {"a long line without a separator in its first 179", row + "\n" + QByteArray(300, 'z') + ",\n", 1, 2, false},
+        {"179 characters are a whole line", QByteArray(178, 'x') + ",\r\n" + row + "\r\n", 2, 0, false},
+        {"a short foreign line ends the table unnamed", row + "\r\nforeign\r\n" + QByteArray(300, 'z') + ",", 1, 0,
+         false},
+    };
+    for (const Case &c : cases) {
+        QByteArray data = c.data;
+        QBuffer buf(&data);
+        buf.open(QIODevice::ReadOnly);
+        TableFileReader reader(buf, ',', 9);
+        QStringList cells;
+        int rows = 0;
+        while (reader.nextRow(cells)) ++rows;
+        EXPECT_EQ(rows, c.rows) << c.what;
+        EXPECT_EQ(reader.longLine(), c.longLine) << c.what;
+        EXPECT_EQ(reader.longLineTaken(), c.taken) << c.what;
+    }
+    // A long line past the row bound: what ended the reading is the bound.
+    QByteArray data = row + "\ny," + QByteArray(300, 'y') + ",\n";
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    TableFileReader reader(buf, ',', 9, 1);
+    QStringList cells;
+    while (reader.nextRow(cells)) {}
+    EXPECT_TRUE(reader.cutAtMaxRows());
+    EXPECT_EQ(reader.longLine(), 0);
+}
+
 TEST(HygroTableFile, ReadingStopsAtItsRowBoundAndSaysWhetherMoreFollowed) {
     struct Case {
         QByteArray data;

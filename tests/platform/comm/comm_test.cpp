@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -132,15 +133,18 @@ TEST(CommOpen, DeviceIsExclusiveUntilClosed) {
     EXPECT_EQ(openPort(pty.slavePath()), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 
-    // Another process is kept out as well (it would take the same lock).
+    // Another process is kept out as well: a user by the terminal's exclusive mode
+    // (EBUSY), root, whom that mode lets in, by the lock it would take.
+    const bool root = geteuid() == 0;
     pid_t child = fork();
     if (child == 0) {
         int fd = ::open(pty.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (!root) _exit(fd < 0 && errno == EBUSY ? 0 : 1);
         _exit(fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
     }
     int status = -1;
     waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (root ? "root, by the lock" : "a user, by EBUSY");
 
     ASSERT_TRUE(CloseHandle(first));
     EXPECT_EQ(testsupport::openDescriptorCount(), fdsBefore);

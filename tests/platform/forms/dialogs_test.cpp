@@ -1,8 +1,11 @@
+#include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Exceptions.h"
 #include "platform/forms/Printer.h"
 
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -78,6 +81,25 @@ TEST_F(FormsDialogs, MessageDlgButtonsAndCaptions) {
     const auto &log = DialogScript().log();
     EXPECT_EQ(log[0].caption, "Confirm");
     EXPECT_EQ(log[1].caption, "Error");
+}
+
+// The boxes that carry the program's title take the one it gave its application object,
+// as the exception display does, not the executable's lower-case name.
+TEST_F(FormsDialogs, BoxesTitledByTheProgramCarryTheApplicationsTitle) {
+    const QString kept = Application->Title();
+    Application->SetTitle("Vadro");
+    ASSERT_NE(QCoreApplication::applicationName(), "Vadro");
+    ShowMessage("invalid integer");
+    MessageDlg("custom", mtCustom, mbOK);
+    Confirm("sure?");
+    Application->ShowException(Exception("failed"));
+    Application->SetTitle(QString());
+    ShowMessage("untitled");
+    Application->SetTitle(kept);
+    const auto &log = DialogScript().log();
+    ASSERT_EQ(log.size(), 5u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(log[i].caption, "Vadro") << log[i].text.toStdString();
+    EXPECT_EQ(log[4].caption, QCoreApplication::applicationName());
 }
 
 TEST_F(FormsDialogs, InputBoxTakesTheScriptedTextAndCancelKeepsTheDefault) {

@@ -1,3 +1,4 @@
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Printer.h"
 
 #include "support/TestSupport.h"
@@ -47,6 +48,7 @@ protected:
         Printer()->SetOrientation(poPortrait);
         Printer()->QtPrinter()->setPageSize(paper);
         Printer()->QtPrinter()->setOutputFileName(QString());
+        Printer()->TakeDialogChoice(false);
     }
     QString dir;
     QPageSize paper;
@@ -160,9 +162,10 @@ TEST_F(FormsPrinter, PageIsThePaperOfThePrinter) {
     EXPECT_EQ(p->PageWidth(), 3508);
 }
 
-// "Print to File (PDF)" chosen in the print dialog, with no default printer queue and no
-// PDF target set for the process: the job goes to the file the dialog names.
-TEST_F(FormsPrinter, PrintToFileChosenInTheDialogPrintsThere) {
+// "Print to File (PDF)" chosen in the print dialog, with no PDF target set for the
+// process: the job that follows the dialog goes to the file it names, and only that job;
+// a later job that shows no dialog never writes over the file.
+TEST_F(FormsPrinter, PrintToFileChosenInTheDialogTakesTheJobThatFollowsIt) {
     SetPrintToPdf(QString());
     const QString chosen = dir + "/chosen.pdf";
     QPrintDialog dlg(Printer()->QtPrinter());
@@ -181,21 +184,51 @@ TEST_F(FormsPrinter, PrintToFileChosenInTheDialogPrintsThere) {
     ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     ASSERT_TRUE(chose);
     TPrinter *p = Printer();
+    p->TakeDialogChoice(true); // what the dialogs layer does as its print dialog closes
+
+    // A PDF target for the process takes a job and leaves the choice as it was.
+    SetPrintToPdf(dir + "/target.pdf");
+    p->BeginDoc();
+    p->EndDoc();
+    EXPECT_TRUE(QFile::exists(dir + "/target.pdf"));
+    SetPrintToPdf(QString());
+
     p->BeginDoc();
     p->Canvas()->TextOut(1, 100, "to the chosen file");
     p->EndDoc();
     EXPECT_EQ(p->LastOutputFile(), chosen);
     EXPECT_TRUE(testsupport::pdfText(chosen).contains("to the chosen file"));
 
-    // A PDF target for the process takes one job and leaves the choice as it was.
-    SetPrintToPdf(dir + "/target.pdf");
+    const bool noPrinter = QPrinterInfo::defaultPrinter().isNull();
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray printed = read(chosen);
+    auto jobWithoutADialog = [&] {
+        if (!noPrinter) return; // it would go to this machine's printer
+        EXPECT_THROW(p->BeginDoc(), EPrinter);
+        EXPECT_FALSE(p->Printing());
+    };
+    jobWithoutADialog();
+    EXPECT_EQ(read(chosen), printed);
+
+    // Through the dialogs layer: a scripted "Print to File" takes the next job; a
+    // cancelled dialog chooses no file.
+    DialogScript().reset();
+    DialogScript().push(DialogAnswer::printToFile(dir + "/scripted.pdf"));
+    TPrintDialog print;
+    ASSERT_TRUE(print.Execute());
     p->BeginDoc();
+    p->Canvas()->TextOut(1, 100, "scripted");
     p->EndDoc();
-    EXPECT_TRUE(QFile::exists(dir + "/target.pdf"));
-    SetPrintToPdf(QString());
-    p->BeginDoc();
-    p->EndDoc();
-    EXPECT_EQ(p->LastOutputFile(), chosen);
+    EXPECT_EQ(p->LastOutputFile(), dir + "/scripted.pdf");
+    DialogScript().pushCancel();
+    EXPECT_FALSE(print.Execute());
+    jobWithoutADialog();
+    EXPECT_EQ(read(chosen), printed);
+    EXPECT_TRUE(testsupport::pdfText(dir + "/scripted.pdf").contains("scripted"));
+    DialogScript().reset();
 }
 
 TEST_F(FormsPrinter, NothingToPrintOnRaisesTheClassLibrarysMessage) {
