@@ -229,6 +229,7 @@ private:
     void showLinkLost();
     void setModelHeaders(TfrmList *list);
     TfrmList *createRealTimeList();
+    void runLoggerCommand();
     void handBackLoggerPort();
     // The real-time chart window, shown; then prepared with the time axis from now on.
     TfrmGraph *createRealTimeGraph();
@@ -242,6 +243,8 @@ private:
     QLabel *statusPanels_[2] = {nullptr, nullptr};
     bool shown_ = false;
     bool closing_ = false;
+    bool loggerRunning_ = false;    // the data-logger command is under way
+    bool closeAfterLogger_ = false; // the window was closed meanwhile: close once it ends
     bool editorUpdating_ = false;
     QElapsedTimer tickClock_;       // the interval correction runs on a clock that never jumps
     unsigned char commandByte_ = 0; // write buffer of the poll and long-press bytes

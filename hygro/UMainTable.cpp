@@ -264,8 +264,9 @@ struct AbortUnfinishedJob {
 
 void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
     if (!PrintDialog1->Execute()) return;
-    // The window may be closed while the loop lets events through.
-    const QPointer<forms::TStringGrid> alive(grid);
+    // The user may close the table while the loop lets events run, and a closed window
+    // is freed.
+    forms::TWindowGuard window{grid};
     forms::TPrinter *printer = forms::Printer();
     printer->BeginDoc();
     const AbortUnfinishedJob unfinished{printer};
@@ -304,14 +305,13 @@ void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
     for (int i = 0; i < rows; ++i) {
         if (i == 0 || sinceEvents.elapsed() >= 5) {
             progress.Progress1->setValue(i);
-            QCoreApplication::processEvents();
+            if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) return;
             sinceEvents.start();
-            if (!alive || progress.ModalResult == forms::mrCancel) return;
         }
-        if (i >= alive->RowCount()) break; // rows cleared meanwhile
+        if (i >= grid->RowCount()) break; // rows cleared meanwhile
         if (i > 0 && i % lines == 0) printer->NewPage();
         QStringList cells;
-        for (int c = 0; c < alive->ColCount(); ++c) cells << alive->Cells(c, i);
+        for (int c = 0; c < grid->ColCount(); ++c) cells << grid->Cells(c, i);
         const QString line = PrintLine(cells);
         if (line.contains(QStringLiteral("empty"))) break;
         canvas->Font = font;

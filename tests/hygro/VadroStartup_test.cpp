@@ -109,8 +109,9 @@ TEST(HygroVadroStartup, PortsThatWillNotOpenSayWhyBesideNoConnection) {
     EXPECT_EQ(main->StatusText(1), "No Connection");
     const QString why = main->StatusText(0);
     EXPECT_TRUE(why.startsWith(meter.path() + ": permission denied.")) << why.toStdString();
-    EXPECT_TRUE(why.contains("\"dialout\"") && why.contains("log in again")) << why.toStdString();
-    EXPECT_TRUE(why.contains(missing + ": The system cannot find the file specified.")) << why.toStdString();
+    // Root's port as nobody: its group may not use it; a user's own port: its mode.
+    EXPECT_TRUE(why.contains("an administrator must grant access") || why.contains("chmod u+rw")) << why.toStdString();
+    EXPECT_TRUE(why.contains(missing + ": there is no such port (is the adapter plugged in?).")) << why.toStdString();
 
     // However long the reasons, "No Connection" shows whole, once the status bar is laid out.
     const auto whole = [&] {

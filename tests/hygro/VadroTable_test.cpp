@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -398,6 +399,50 @@ TEST(HygroVadroTable, ALongPrintCanBeCancelledAndEndsWhenItsTableCloses) {
     EXPECT_FALSE(forms::Printer()->Printing());
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_EQ(forms::DialogScript().unansweredCount(), 0);
+}
+
+// Window -> Tile with seven children keeps the main window's size; every child's title
+// bar, with its close box, lies in the client area (which has no scroll bars): after
+// tiling, for a table placed partly outside it, and when the main window gets smaller.
+TEST(HygroVadroTable, EveryChildWindowStaysWithinReach) {
+    auto main = startVadro({});
+    for (int i = 0; i < 4; ++i) (new TfrmList(QStringLiteral("table %1").arg(i)))->ShowIn(main->MdiArea);
+    ASSERT_EQ(main->MdiArea->subWindowList().size(), 7);
+    QApplication::processEvents();
+    const QSize size = main->size();
+    auto unreachable = [&] {
+        const QRect room = main->MdiArea->viewport()->rect();
+        QStringList out;
+        for (QMdiSubWindow *w : main->MdiArea->subWindowList()) {
+            const QRect g = w->geometry();
+            if (g.left() < 0 || g.right() > room.right() || g.top() < 0 || g.top() + 20 > room.bottom())
+                out << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                           .arg(w->widget()->windowTitle())
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(room.width())
+                           .arg(room.height());
+        }
+        return out.join("; ").toStdString();
+    };
+    main->Title1Click();
+    QApplication::processEvents();
+    EXPECT_EQ(main->size(), size);
+    EXPECT_EQ(unreachable(), "");
+
+    auto *table = static_cast<TMdiChild *>(main->MdiArea->subWindowList().last()->widget());
+    const QRect room = main->MdiArea->viewport()->rect();
+    table->SetBounds(room.width() - 100, -40, 508, 360);
+    EXPECT_EQ(unreachable(), "");
+    table->SetBounds(20, room.height() + 50, room.width() + 300, 200);
+    EXPECT_EQ(unreachable(), "");
+
+    main->Cascade1Click();
+    main->resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(unreachable(), "");
 }
 
 TEST(HygroVadroTable, StopAsksOnlyAfterNewRowsAndCancelChangesNothing) {

@@ -143,7 +143,7 @@ TEST_F(Palix, QuickButtonsPickTheListEntry) {
     port->Port1_Click();
     EXPECT_TRUE(vb::Ended());
     EXPECT_EQ(lastMessage(),
-              "No device found, try again!\n\n/dev/no-such-port: The system cannot find the file specified.");
+              "No device found, try again!\n\n/dev/no-such-port: there is no such port (is the adapter plugged in?).");
 }
 
 TEST_F(Palix, PortThatWillNotOpenSaysWhyBelowNoDeviceFound) {
@@ -156,7 +156,8 @@ TEST_F(Palix, PortThatWillNotOpenSaysWhyBelowNoDeviceFound) {
     const QString text = lastMessage();
     EXPECT_TRUE(text.startsWith("No device found, try again!\n\n" + sim.path() + ": permission denied."))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("\"dialout\"") && text.contains("log in again")) << text.toStdString();
+    EXPECT_TRUE(text.contains("an administrator must grant access") || text.contains("chmod u+rw"))
+        << text.toStdString();
 }
 
 TEST_F(Palix, CaptionToggle) {
