@@ -172,8 +172,14 @@ public:
     void ChartCustomized(SciGraph *chart);
     // SGnarg1 := 0, SGnarg2 := 0, sgResetImage, sgInvalidateImage.
     static void ApplyChart(SciGraph *chart);
+    // Where the template is written: the user's settings folder (ConfigHome()/Vadro/
+    // template/), since an installed program's folder is not the user's to write. It is
+    // read from there first and from template/ beside the program second (one put there
+    // for all users); ChartTemplateToRead is the first of the two that exists, or empty.
     static QString ChartTemplateFolder();
     static QString ChartTemplatePath();
+    static QString ProgramChartTemplatePath();
+    static QString ChartTemplateToRead();
 
     // Chart commands.
     void btnOutputGraphClick();

@@ -16,6 +16,7 @@
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
 #include "platform/forms/WindowGuard.h"
+#include "platform/win/Registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -75,9 +76,17 @@ QIcon outputGraphIcon() {
 
 } // namespace
 
-QString TfrmMain::ChartTemplateFolder() { return ProgramFolder() + QStringLiteral("template/"); }
+QString TfrmMain::ChartTemplateFolder() { return win::ConfigHome() + QStringLiteral("/Vadro/template/"); }
 
-QString TfrmMain::ChartTemplatePath() { return ProgramFolder() + QStringLiteral("template/graph.ghf"); }
+QString TfrmMain::ChartTemplatePath() { return ChartTemplateFolder() + QStringLiteral("graph.ghf"); }
+
+QString TfrmMain::ProgramChartTemplatePath() { return ProgramFolder() + QStringLiteral("template/graph.ghf"); }
+
+QString TfrmMain::ChartTemplateToRead() {
+    for (const QString &path : {ChartTemplatePath(), ProgramChartTemplatePath()})
+        if (QFileInfo::exists(path)) return path;
+    return QString();
+}
 
 void TfrmMain::ApplyChart(SciGraph *chart) {
     chart->SGnarg1 = 0;
@@ -152,13 +161,15 @@ void TfrmMain::ChartCustomized(SciGraph *chart) {
 void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX, int model) {
     const bool three = threeReadings(model);
     const QString path = ChartTemplatePath();
+    const QString source = ChartTemplateToRead();
     // A template that cannot be read or that the engine refuses is as good as none: the
-    // chart gets the defaults and a fresh template, and the error is shown afterwards.
+    // chart gets the defaults and a fresh template in the user's folder, and the error
+    // is shown afterwards.
     std::exception_ptr templateError;
-    bool fromTemplate = QFileInfo::exists(path);
+    bool fromTemplate = !source.isEmpty();
     if (fromTemplate) {
         try {
-            fromTemplate = LoadChartTemplate(chart, path);
+            fromTemplate = LoadChartTemplate(chart, source);
         } catch (const forms::Exception &) {
             templateError = std::current_exception();
             fromTemplate = false;

@@ -3,7 +3,7 @@
 #include "DataList.h"
 #include "slm/core/FileTransfer.h"
 #include "slm/core/Meter.h"
-#include "slm/core/MeterLink.h"
+#include "slm/MeterExchange.h"
 #include "slm/core/MeterMemory.h"
 #include "Panel.h"
 #include "slm/core/Rs232.h"

@@ -6,7 +6,7 @@
 #include "List.h"
 #include "Memory.h"
 #include "slm/core/Meter.h"
-#include "slm/core/MeterLink.h"
+#include "slm/MeterExchange.h"
 #include "RealTimeSLM.h"
 #include "slm/core/Rs232.h"
 #include "ToolbarIcons.h"
