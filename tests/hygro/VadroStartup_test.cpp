@@ -138,6 +138,26 @@ TEST(HygroVadroStartup, PortsThatWillNotOpenSayWhyBesideNoConnection) {
     EXPECT_EQ(main->StatusText(1), meter.path());
 }
 
+// The reasons stay while no meter is heard; the first frame, from the meter on
+// another port that answers only now, takes them from the bar and its tooltip.
+TEST(HygroVadroStartup, ReasonsLeaveOnceTheMeterOnAnotherPortIsHeard) {
+    HygroSim meter({"--model", "585", "--silent"});
+    const QString missing = "/dev/ttyNoSuchPort7";
+    auto main = startVadro({meter.path(), missing});
+    ASSERT_FALSE(LinkUp);
+    EXPECT_TRUE(main->StatusText(0).startsWith(missing)) << main->StatusText(0).toStdString();
+    EXPECT_TRUE(main->statusBar()->toolTip().startsWith(missing));
+    manualTicks(*main);
+    main->MainTimerTimer();
+    EXPECT_FALSE(main->StatusText(0).isEmpty());
+
+    ASSERT_TRUE(meter.control("silent off"));
+    ASSERT_TRUE(tickAndWaitForFrame(*main));
+    EXPECT_TRUE(LinkUp);
+    EXPECT_EQ(main->StatusText(0), "");
+    EXPECT_EQ(main->statusBar()->toolTip(), "");
+}
+
 TEST(HygroVadroStartup, ClosedDuringTheSearchStartsNothingAndLeavesNoPortOpen) {
     HygroSim mute({"--model", "586", "--silent"});
     // Closed while the search waits for the silent meter's answer, its port open.

@@ -505,6 +505,20 @@ TEST(HygroVadroTable, RunAndPauseLeaveTheActiveWindowActive) {
     main->btnRunClick();
     EXPECT_FALSE(RealTimeList->Frame()->isMinimized());
     EXPECT_EQ(area->activeSubWindow(), RealTimeList->Frame());
+
+    // One maximised, and active: it goes back to its normal size and stays active.
+    for (QWidget *form : {static_cast<QWidget *>(RealTimeGraph), static_cast<QWidget *>(RealTimeList)}) {
+        QMdiSubWindow *frame = static_cast<TMdiChild *>(form)->Frame();
+        for (const char *step : {"pause", "resume"}) {
+            activate(form);
+            frame->showMaximized();
+            ASSERT_TRUE(frame->isMaximized());
+            main->btnRunClick();
+            EXPECT_FALSE(frame->isMaximized()) << form->windowTitle().toStdString() << " " << step;
+            EXPECT_FALSE(frame->isMinimized()) << form->windowTitle().toStdString() << " " << step;
+            EXPECT_EQ(area->activeSubWindow(), frame) << form->windowTitle().toStdString() << " " << step;
+        }
+    }
 }
 
 // At its own size the real-time table shows each header and each usual text whole,
