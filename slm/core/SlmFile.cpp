@@ -1,5 +1,6 @@
 #include "slm/core/SlmFile.h"
 
+#include "platform/forms/RegularFile.h"
 #include "platform/vb/Runtime.h"
 
 #include <QDateTime>
@@ -327,6 +328,18 @@ namespace {
     }
 }
 
+// A file of the user's to write: only a regular file, or a new one; a pipe or a device is
+// refused before it is opened (its open would block, or wake a program at its other end).
+int openForWriting(const QString &path, int flags) {
+    forms::FileOpen result = forms::FileOpen::Failed;
+    int err = 0;
+    QString error;
+    const int fd = forms::OpenRegularFd(path, O_WRONLY | O_CREAT | flags, &result, &err, &error);
+    if (result == forms::FileOpen::NotAFile) throw vb::RuntimeError(75, error);
+    if (fd < 0) fail(err);
+    return fd;
+}
+
 } // namespace
 
 SlmRecordFile::~SlmRecordFile() { Close(); }
@@ -339,13 +352,10 @@ void SlmRecordFile::Create(const QString &path) {
 }
 
 void SlmRecordFile::open(bool replace) {
-    const QByteArray name = QFile::encodeName(path_);
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_APPEND);
-    const int fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0) fail(errno);
+    const int fd = openForWriting(path_, replace ? O_TRUNC : O_APPEND);
     struct stat st {};
-    const int err = fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
-    if (err) {
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         fail(err);
     }
@@ -437,15 +447,8 @@ SlmSaveFile::~SlmSaveFile() {
 void SlmSaveFile::Open(const QString &path) {
     if (fd_ >= 0) ::close(fd_);
     buffer_.clear();
-    fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) fail(errno);
-    struct stat st {};
-    const int err = fstat(fd_, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EISDIR;
-    if (err) {
-        ::close(fd_);
-        fd_ = -1;
-        fail(err);
-    }
+    fd_ = -1;
+    fd_ = openForWriting(path, O_TRUNC);
 }
 
 void SlmSaveFile::WriteLine(const QString &line) {
@@ -474,10 +477,11 @@ void SlmSaveFile::drain() {
 void SlmSaveFile::Close() {
     if (fd_ < 0) return;
     drain();
-    const int rc = ::close(fd_);
-    const int err = errno;
+    // A write the disk refuses late (space taken on the way out) is met here, not lost.
+    int err = fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS ? errno : 0;
+    if (::close(fd_) != 0 && !err && errno != EINTR) err = errno;
     fd_ = -1;
-    if (rc != 0 && err != EINTR) fail(err);
+    if (err) fail(err);
 }
 
 void SaveGridFile(const QString &path, const std::function<std::optional<QStringList>(int)> &row,
