@@ -1,7 +1,8 @@
 // Vadro's table commands at volume, run by the program's own main form (no meter):
 // opening a saved 100 000-row table (the Open command with its progress window, from
-// the file dialog's answer to the last row shown) and saving it again; and "Output data
-// to graph" on a table of two readings one row larger than a chart holds.
+// the file dialog's answer to the last row shown) and saving it again; "Output data
+// to graph" on a table of two readings one row larger than a chart holds; printing a
+// 2 000 000-row table, whole and cancelled.
 
 #include "hygro/UGraph.h"
 #include "hygro/UList.h"
@@ -10,6 +11,7 @@
 #include "hygro/core/TableFile.h"
 
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Printer.h"
 #include "platform/forms/StringGrid.h"
 
 #include "chart/SciGraphCtl.h"
@@ -18,6 +20,10 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProgressBar>
 #include <QLocale>
 #include <QFile>
 #include <QFileInfo>
@@ -163,6 +169,91 @@ void BM_VadroChartTableLargerThanAChart(benchmark::State &state) {
     delete list->Frame();
 }
 BENCHMARK(BM_VadroChartTableLargerThanAChart)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Printing a table of 2 000 000 rows to a PDF on A4 (the Print command with its
+// progress window, from the print dialog's answer to the end of the job): the time and
+// the pages; and how long Cancel takes to end the job once the print has run a while.
+hygro::TfrmList *bigTable(hygro::TfrmMain &main, int rows) {
+    auto *list = new hygro::TfrmList(QStringLiteral("print.txt"));
+    list->ShowIn(main.MdiArea);
+    forms::TStringGrid *g = list->Grid1;
+    g->setUpdatesEnabled(false);
+    g->SetRowCount(rows + 1);
+    const QString date = QLocale::system().toString(QDate(2026, 3, 7), QLocale::ShortFormat);
+    for (int r = 1; r <= rows; ++r) {
+        const int s = r % 86400;
+        const QString time = QStringLiteral("%1:%2:%3")
+                                 .arg(s / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(s % 60, 2, 10, QLatin1Char('0'));
+        const QString cells[] = {QString::number(r),
+                                 date,
+                                 time,
+                                 QString::number(40 + r % 50) + ".5",
+                                 "%RH",
+                                 QString::number(20 + r % 7) + ".1",
+                                 "C",
+                                 QString::number(25 + r % 3) + ".0",
+                                 "C"};
+        for (int c = 0; c < 9; ++c) g->SetCells(c, r, cells[c]);
+    }
+    g->setUpdatesEnabled(true);
+    main.MdiArea->setActiveSubWindow(list->Frame());
+    return list;
+}
+
+void printToA4(const QString &pdf) {
+    forms::SetPrintToPdf(pdf);
+    forms::Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::A4));
+    forms::Printer()->SetOrientation(forms::poPortrait);
+}
+
+void BM_VadroPrint2MRowTable(benchmark::State &state) {
+    constexpr int BigRows = 2'000'000;
+    hygro::TfrmMain &main = vadro();
+    hygro::TfrmList *list = bigTable(main, BigRows);
+    const QString pdf = folder->filePath(QStringLiteral("print.pdf"));
+    printToA4(pdf);
+    for (auto _ : state) {
+        forms::DialogScript().pushAccept();
+        main.btnPrintClick();
+    }
+    state.counters["pages"] = forms::Printer()->LastPageCount();
+    state.counters["pdf_MB"] = double(QFileInfo(pdf).size()) / 1e6;
+    forms::SetPrintToPdf(QString());
+    QFile::remove(pdf);
+    delete list->Frame();
+}
+BENCHMARK(BM_VadroPrint2MRowTable)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Cancel pressed after 3 s of printing; the time measured is from the click to the end of
+// the command.
+void BM_VadroCancelALongPrint(benchmark::State &state) {
+    constexpr int BigRows = 2'000'000;
+    hygro::TfrmMain &main = vadro();
+    hygro::TfrmList *list = bigTable(main, BigRows);
+    printToA4(folder->filePath(QStringLiteral("cancelled.pdf")));
+    double printed = 0;
+    for (auto _ : state) {
+        QElapsedTimer sinceClick;
+        QTimer::singleShot(3000, [&] {
+            if (!hygro::frmScope) return;
+            printed = hygro::frmScope->Progress1->value();
+            sinceClick.start();
+            hygro::frmScope->BitBtn2->click();
+        });
+        state.PauseTiming();
+        forms::DialogScript().pushAccept();
+        main.btnPrintClick();
+        state.ResumeTiming();
+        if (!sinceClick.isValid() || forms::Printer()->Printing()) state.SkipWithError("the print was not cancelled");
+        state.SetIterationTime(sinceClick.nsecsElapsed() / 1e9);
+    }
+    state.counters["rows_printed"] = printed;
+    forms::SetPrintToPdf(QString());
+    delete list->Frame();
+}
+BENCHMARK(BM_VadroCancelALongPrint)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
 

@@ -7,7 +7,8 @@
 //
 // Properties are pairs of accessors generated from the catalogue: `Name()` reads,
 // `SetName(value)` writes; array elements take their indexes first:
-// `YData(subset, point)`, `SetYData(subset, point, value)`.
+// `YData(subset, point)`, `SetYData(subset, point, value)`. The published ones are Qt
+// properties of the same names too.
 //
 // Life: construct (a provisional engine object takes the stored properties), set the
 // stored properties, call Loaded(); the engine object proper is made when the
@@ -15,6 +16,7 @@
 // apply changes with SGactions (sgResetImage then sgInvalidateImage, or
 // sgReinitAndReset).
 
+#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -61,7 +63,21 @@ using TCustomMenu = forms::TEvent<TObject *, int, int>; // MenuIndex, SubmenuInd
 #define SCIGRAPH_DECL_GetCoeff(name, type) auto name(int i, int j) const->type;
 #define SCIGRAPH_DECL(name, id, family, type, mark) SCIGRAPH_DECL_##family(name, type)
 
+namespace scigraph {
+// Colours as the form designer edits them; a system colour reads as its current RGB.
+inline QColor toQColor(forms::TColor c) {
+    const auto v = std::uint32_t(forms::ColorToRGB(c));
+    return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF));
+}
+inline forms::TColor fromQColor(const QColor &c) { return forms::TColor(c.red() | c.green() << 8 | c.blue() << 16); }
+} // namespace scigraph
+
 class SciGraph : public forms::TWinControl {
+    Q_OBJECT
+    // The published chart properties as Qt properties (generated from the catalogue):
+    // the form designer lists them and QUiLoader sets them through the setters below.
+#include "chart/SciGraphPublished.inc"
+
 public:
     using TColor = forms::TColor;
 

@@ -1,8 +1,10 @@
 #pragma once
 // The chart control's enumeration types. Each is one byte; members count from 0 in
 // the order listed, and the ordinal is what a property hands to the engine (apart from
-// the three translated types, see SciGraphCatalog.h). The members live at namespace
-// scope, as the form code writes them bare (`sgBar`, `sgSerialDateTime`).
+// the three translated types, see SciGraphCatalog.h). The form code writes the members
+// bare (`sgBar`, `sgSerialDateTime`): their namespace is open at global scope.
+
+#include <QObject>
 
 #include <array>
 #include <cstddef>
@@ -92,9 +94,17 @@
     X(eMouseWheelFunction, sgMouseWheelVertScroll, sgMouseWheelHorzScroll, sgMouseWheelDisabled)                       \
     X(eTextShadows, sgShadowNoText, sgShadowBoldText, sgShadowAllText)
 
-#define SCIGRAPH_DECLARE_ENUM(T, ...) enum T : unsigned char { __VA_ARGS__ };
+// The types are Qt enums too, so that the form designer and .ui files know their
+// members by name ("SciGraphCtl::sgBar"). moc expands the list itself.
+namespace SciGraphCtl {
+Q_NAMESPACE
+#define SCIGRAPH_DECLARE_ENUM(T, ...)                                                                                  \
+    enum T : unsigned char { __VA_ARGS__ };                                                                            \
+    Q_ENUM_NS(T)
 SCIGRAPH_ENUMS(SCIGRAPH_DECLARE_ENUM)
 #undef SCIGRAPH_DECLARE_ENUM
+} // namespace SciGraphCtl
+using namespace SciGraphCtl;
 
 namespace scigraph {
 

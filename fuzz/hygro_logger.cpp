@@ -3,7 +3,8 @@
 // answering "y", "n" and "Q" as the meter does; the image the transfer keeps is split
 // into its sets and every set decoded as the data-logger window does.
 // The first byte: bit 0 the record stride of the model, bit 1 stream mode, the rest a
-// pattern of chunk sizes, pauses and damaged blocks. The rest is the memory.
+// pattern of chunk sizes, pauses and damaged blocks; with its bit 4 (input bit 6) the
+// meter goes on sending blocks after its memory. The rest is the memory.
 
 #include "FuzzSupport.h"
 
@@ -31,10 +32,11 @@ struct Meter {
             return out;
         }
         if (command == 'y') ++sent;
-        if (command == 0 || sent * hygro::LoggerBlockData >= size) return out;
+        const bool forEver = pattern & 0x10;
+        if (command == 0 || (sent * hygro::LoggerBlockData >= size && !forEver)) return out;
         Bytes b(hygro::LoggerBlockData, 0);
         const size_t at = sent * hygro::LoggerBlockData;
-        std::copy(memory + at, memory + std::min(size, at + hygro::LoggerBlockData), b.begin());
+        if (at < size) std::copy(memory + at, memory + std::min(size, at + hygro::LoggerBlockData), b.begin());
         b.push_back(hygro::BlockChecksum(b.data()));
         ++sends;
         if (pattern && sends % (pattern % 13 + 2) == 0) b[size_t(sends) % b.size()] ^= 0x5A;
@@ -81,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // A pause the pattern asks for: long enough now and then to end a transfer.
         now += s.waitMs + ((meter.pattern & 0x20) && step % 97 == 96 ? 2000 : 0);
     }
-    if (t.progress() > (long long)meter.size + hygro::LoggerBlockData) fuzzing::fail("more progress than was sent");
+    if (t.progress() > hygro::LoggerMaxImage) fuzzing::fail("an image beyond the largest memory");
+    if (!(meter.pattern & 0x10) && t.progress() > (long long)meter.size + hygro::LoggerBlockData)
+        fuzzing::fail("more progress than was sent");
 
     hygro::LoggerImage image;
     const QDateTime now0(QDate(2026, 12, 10), QTime(10, 0, 0));

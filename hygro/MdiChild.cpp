@@ -11,14 +11,75 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace hygro {
 
 TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent) {}
+
+namespace {
+
+// Keeps its frame reachable whenever it moves or changes size: placed by the MDI area,
+// tiled, cascaded, or set from stored bounds.
+class FrameKeeper : public QObject {
+public:
+    explicit FrameKeeper(QMdiSubWindow *frame) : QObject(frame) { frame->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && !busy_) {
+            busy_ = true;
+            KeepReachable(static_cast<QMdiSubWindow *>(watched));
+            busy_ = false;
+        }
+        return false;
+    }
+
+private:
+    bool busy_ = false;
+};
+
+} // namespace
+
+void KeepReachable(QMdiSubWindow *frame) {
+    QMdiArea *area = frame ? frame->mdiArea() : nullptr;
+    if (!area || frame->isMaximized() || !frame->isVisible()) return;
+    const QRect room = area->viewport()->rect();
+    if (room.isEmpty()) return;
+    QRect g = frame->geometry();
+    const int title = std::min(g.height(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame));
+    if (g.width() > room.width()) g.setWidth(room.width());
+    g.moveLeft(std::clamp(g.left(), room.left(), room.right() + 1 - g.width()));
+    g.moveTop(std::clamp(g.top(), room.top(), std::max(room.top(), room.bottom() + 1 - title)));
+    if (g != frame->geometry()) frame->setGeometry(g);
+}
+
+void TileInside(QMdiArea *area) {
+    QList<QMdiSubWindow *> windows;
+    for (QMdiSubWindow *w : area->subWindowList())
+        if (w->isVisible() && !w->isMinimized()) windows << w;
+    if (windows.isEmpty()) return;
+    const QRect room = area->viewport()->rect();
+    const int n = int(windows.size());
+    const int cols = int(std::ceil(std::sqrt(double(n))));
+    const int rows = (n + cols - 1) / cols;
+    for (int i = 0; i < n; ++i) {
+        QMdiSubWindow *w = windows[i];
+        if (w->isMaximized()) w->showNormal();
+        const int row = i / cols, col = i % cols;
+        // The last row shares the width among the windows left for it.
+        const int inRow = row == rows - 1 ? n - row * cols : cols;
+        const int x0 = room.left() + col * room.width() / inRow, x1 = room.left() + (col + 1) * room.width() / inRow;
+        const int y0 = room.top() + row * room.height() / rows, y1 = room.top() + (row + 1) * room.height() / rows;
+        w->setGeometry(x0, y0, x1 - x0, y1 - y0);
+    }
+}
 
 void TMdiChild::ShowIn(QMdiArea *area, Qt::WindowFlags frameFlags) {
     frame_ = area->addSubWindow(this, frameFlags);
@@ -31,7 +92,9 @@ void TMdiChild::ShowIn(QMdiArea *area, Qt::WindowFlags frameFlags) {
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
         if (w && w == frame_) RunHandler([this] { FormActivate(); });
     });
+    new FrameKeeper(frame_);
     frame_->show();
+    KeepReachable(frame_);
 }
 
 void TMdiChild::SetBounds(int left, int top, int width, int height) {

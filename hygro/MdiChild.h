@@ -51,6 +51,16 @@ private:
     QSize initialFrameSize_;
 };
 
+// Moves (and narrows when it is wider than the client area) a child's frame so that it
+// can be reached: its title bar, with the system menu at its left and the close box at
+// its right, lies inside the MDI client area. The client area has no scroll bars, so a
+// frame outside it could never be brought back. Maximised frames are left alone.
+void KeepReachable(QMdiSubWindow *frame);
+
+// Lays the children that are neither minimised nor hidden side by side in rows inside
+// the client area, the main window keeping its size.
+void TileInside(QMdiArea *area);
+
 // The program's icon, on the main window and the children's frames.
 QIcon ProgramIcon();
 

@@ -41,6 +41,7 @@ std::vector<char> &SetUnitLetters = Downloaded.sets.unitLetters;
 std::vector<int> &SetStartOffsets = Downloaded.sets.startOffsets;
 std::vector<int> &SetEndOffsets = Downloaded.sets.endOffsets;
 bool DownloadBusy = false;
+bool DownloadCancelled = false;
 unsigned char LoggerCommand = 0;
 
 QPointer<TfrmDataLogger> frmDataLogger;
@@ -48,6 +49,7 @@ QPointer<TfrmDataLogger> frmDataLogger;
 void ResetLoggerState() {
     Downloaded = LoggerImage();
     DownloadBusy = false;
+    DownloadCancelled = false;
     LoggerCommand = 0;
 }
 

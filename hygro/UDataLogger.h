@@ -41,8 +41,11 @@ extern std::vector<int> &SetRecordCounts;
 extern std::vector<char> &SetUnitLetters;
 extern std::vector<int> &SetStartOffsets;
 extern std::vector<int> &SetEndOffsets;
-// A download is running; the progress dialog refuses to close meanwhile.
+// A download is running; closing the progress dialog meanwhile ends it.
 extern bool DownloadBusy;
+// The user asked to end the running download (its progress window or the main window
+// was closed); the download sees it at its next step.
+extern bool DownloadCancelled;
 // A new program run (the tests make several main forms in one process) starts empty.
 void ResetLoggerState();
 // The one-byte write buffer of "P", "y", "n" and "Q"; it stays valid while a write is pending.

@@ -2,7 +2,8 @@
 // what to send and when the transfer ends; this file reads the port, writes the
 // answers, waits and shows the progress. Every wait sleeps in the event loop: the
 // progress window repaints and the program costs next to nothing while the line is
-// slow; the progress window is modal so that no other command starts meanwhile.
+// slow. Closing the progress window ends the download (the main window's commands are
+// off meanwhile, UMainLogger.cpp).
 
 #include "hygro/UDataLogger.h"
 
@@ -38,7 +39,7 @@ struct CursorGuard {
     bool on = true;
 };
 
-// The progress window; freed (not closed: it refuses while DownloadBusy) when done.
+// The progress window; freed (not closed: while DownloadBusy a close only cancels) when done.
 struct ProgressDeleter {
     void operator()(TfrmScope *s) const {
         s->hide();
@@ -57,7 +58,8 @@ Progress showProgress(int maximum, const QString &total) {
     p->Progress1->setValue(0);
     p->lblTotalBytes->setText(total);
     p->lblBytesReceived->setText(QStringLiteral("0"));
-    p->setWindowModality(Qt::ApplicationModal);
+    // Not modal: the window system drops the close box of a window that a modal one
+    // blocks, and the main window's must end the download too.
     p->show();
     p->raise();
     return p;
@@ -123,14 +125,16 @@ void TfrmDataLogger::takePort(TfrmMain *main, bool streamMode) {
     port->PurgeOutput();
     port->PurgeInput();
     Delay(LoggerSettleMs);
-    sendCommand(port, 'P');
+    // Cancelled while the port settled: the meter is not asked at all.
+    if (!DownloadCancelled) sendCommand(port, 'P');
     cursor.restore();
 }
 
 int TfrmDataLogger::DownloadStreamMode(TfrmMain *main) {
     if (refuse(main)) return lrRefused;
     DownloadBusy = true;
-    // Shown from the start, so that the command is modal while it waits for the header.
+    DownloadCancelled = false;
+    // Shown from the start, so that the download can be ended while it waits for the header.
     Progress progress = showProgress(LoggerMaxImage, QString());
     takePort(main, true);
     LoggerImage image;
@@ -143,6 +147,7 @@ int TfrmDataLogger::DownloadStreamMode(TfrmMain *main) {
 int TfrmDataLogger::DownloadBlockMode(TfrmMain *main) {
     if (refuse(main)) return lrRefused;
     DownloadBusy = true;
+    DownloadCancelled = false;
     Progress progress = showProgress(LoggerMaxImage, QString());
     update();
     takePort(main, false);
@@ -162,7 +167,9 @@ int TfrmDataLogger::transfer(TfrmMain *main, bool streamMode, TfrmScope *progres
     ProgressCount shown;
     long long counted = 0;
     bool totalShown = false;
+    if (DownloadCancelled) return lrCancelled; // "P" was not sent
     for (;;) {
+        if (DownloadCancelled) t.cancel();
         const int n = std::min(port->InputCount(), LoggerStreamChunk);
         if (n > 0) {
             port->Read(chunk, n, true);

@@ -197,6 +197,8 @@ TfrmMain::TfrmMain() {
     MdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(MdiArea);
+    // A smaller client area keeps every child's title bar in reach.
+    MdiArea->viewport()->installEventFilter(this);
 
     SaveDialog1 = std::make_unique<forms::TSaveDialog>();
     SaveDialog1->DefaultExt = QStringLiteral("csv");
@@ -226,6 +228,7 @@ TfrmMain::TfrmMain() {
 TfrmMain::~TfrmMain() {
     MainTimer->stop();
     // The children go before the port they may still reach through frmMain.
+    MdiArea->viewport()->removeEventFilter(this);
     delete MdiArea;
     MdiArea = nullptr;
     if (Comm1->Active()) closePort(Comm1.get());
@@ -497,6 +500,14 @@ void TfrmMain::closeEvent(QCloseEvent *event) {
         event->accept();
         return;
     }
+    // The data-logger command owns the port until it returns: its download ends as when
+    // its progress window is closed, and the window closes once the port is handed back.
+    if (loggerRunning_) {
+        closeAfterLogger_ = true;
+        DownloadCancelled = true;
+        event->ignore();
+        return;
+    }
     // The children are asked first, as an MDI parent does; one that refuses keeps
     // the program open with every window as it was. They are not closed: they go
     // with the main form.
@@ -650,7 +661,10 @@ void TfrmMain::RealTimeTabular1Click() {
     setModelHeaders(RealTimeList);
 }
 
-void TfrmMain::Title1Click() { MdiArea->tileSubWindows(); }
+// Qt's own tiling grows the main window until every child gets its minimum size (seven
+// children made it 1600 x 1230 on a 1000-pixel screen); the tiles stay inside the client
+// area here, as the class library's do.
+void TfrmMain::Title1Click() { TileInside(MdiArea); }
 void TfrmMain::Cascade1Click() { MdiArea->cascadeSubWindows(); }
 
 void TfrmMain::ArrangeIcons1Click() {
@@ -686,6 +700,8 @@ void TfrmMain::btnRunMouseMove() {
 
 bool TfrmMain::eventFilter(QObject *watched, QEvent *event) {
     if (watched == btnRun && (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) btnRunMouseMove();
+    if (MdiArea && watched == MdiArea->viewport() && event->type() == QEvent::Resize)
+        for (QMdiSubWindow *w : MdiArea->subWindowList()) KeepReachable(w);
     return QMainWindow::eventFilter(watched, event);
 }
 

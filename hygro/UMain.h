@@ -172,8 +172,14 @@ public:
     void ChartCustomized(SciGraph *chart);
     // SGnarg1 := 0, SGnarg2 := 0, sgResetImage, sgInvalidateImage.
     static void ApplyChart(SciGraph *chart);
+    // Where the template is written: the user's settings folder (ConfigHome()/Vadro/
+    // template/), since an installed program's folder is not the user's to write. It is
+    // read from there first and from template/ beside the program second (one put there
+    // for all users); ChartTemplateToRead is the first of the two that exists, or empty.
     static QString ChartTemplateFolder();
     static QString ChartTemplatePath();
+    static QString ProgramChartTemplatePath();
+    static QString ChartTemplateToRead();
 
     // Chart commands.
     void btnOutputGraphClick();
@@ -226,8 +232,10 @@ private:
     void buildMenus();
     void buildToolBar();
     void writePortByte(char command);
+    void showLinkLost();
     void setModelHeaders(TfrmList *list);
     TfrmList *createRealTimeList();
+    void runLoggerCommand();
     void handBackLoggerPort();
     // The real-time chart window, shown; then prepared with the time axis from now on.
     TfrmGraph *createRealTimeGraph();
@@ -241,6 +249,8 @@ private:
     QLabel *statusPanels_[2] = {nullptr, nullptr};
     bool shown_ = false;
     bool closing_ = false;
+    bool loggerRunning_ = false;    // the data-logger command is under way
+    bool closeAfterLogger_ = false; // the window was closed meanwhile: close once it ends
     bool editorUpdating_ = false;
     QElapsedTimer tickClock_;       // the interval correction runs on a clock that never jumps
     unsigned char commandByte_ = 0; // write buffer of the poll and long-press bytes

@@ -16,6 +16,7 @@
 #include "platform/forms/RegularFile.h"
 #include "platform/forms/StringGrid.h"
 #include "platform/forms/WindowGuard.h"
+#include "platform/win/Registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -75,9 +75,17 @@ QIcon outputGraphIcon() {
 
 } // namespace
 
-QString TfrmMain::ChartTemplateFolder() { return ProgramFolder() + QStringLiteral("template/"); }
+QString TfrmMain::ChartTemplateFolder() { return win::ConfigHome() + QStringLiteral("/Vadro/template/"); }
 
-QString TfrmMain::ChartTemplatePath() { return ProgramFolder() + QStringLiteral("template/graph.ghf"); }
+QString TfrmMain::ChartTemplatePath() { return ChartTemplateFolder() + QStringLiteral("graph.ghf"); }
+
+QString TfrmMain::ProgramChartTemplatePath() { return ProgramFolder() + QStringLiteral("template/graph.ghf"); }
+
+QString TfrmMain::ChartTemplateToRead() {
+    for (const QString &path : {ChartTemplatePath(), ProgramChartTemplatePath()})
+        if (QFileInfo::exists(path)) return path;
+    return QString();
+}
 
 void TfrmMain::ApplyChart(SciGraph *chart) {
     chart->SGnarg1 = 0;
@@ -98,18 +106,19 @@ void TfrmMain::SaveChartTemplate(SciGraph *chart, const QString &path) {
                 .arg(QDir::toNativeSeparators(path)));
     const void *data = GlobalLock(block.h);
     // Written aside and put in place whole: a template is never left half written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    forms::RegularSaveFile file;
+    QString error;
+    if (file.Create(path, &error) != forms::FileOpen::Opened) {
         GlobalUnlock(block.h);
-        throw forms::Exception(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw forms::Exception(error);
     }
     const unsigned char length[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
                                      static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
-    const bool written = file.write(reinterpret_cast<const char *>(length), 4) == 4 &&
-                         (size == 0 || file.write(static_cast<const char *>(data), size) == qint64(size));
+    file.write(reinterpret_cast<const char *>(length), 4);
+    if (size > 0) file.write(static_cast<const char *>(data), size);
     GlobalUnlock(block.h);
-    if (!written || !file.commit()) throw forms::Exception(QStringLiteral("Stream write error"));
+    // A write that failed fails the commit, which then leaves the template that was there.
+    if (!file.Commit(&error)) throw forms::Exception(error);
 }
 
 bool TfrmMain::LoadChartTemplate(SciGraph *chart, const QString &path) {
@@ -152,13 +161,15 @@ void TfrmMain::ChartCustomized(SciGraph *chart) {
 void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX, int model) {
     const bool three = threeReadings(model);
     const QString path = ChartTemplatePath();
+    const QString source = ChartTemplateToRead();
     // A template that cannot be read or that the engine refuses is as good as none: the
-    // chart gets the defaults and a fresh template, and the error is shown afterwards.
+    // chart gets the defaults and a fresh template in the user's folder, and the error
+    // is shown afterwards.
     std::exception_ptr templateError;
-    bool fromTemplate = QFileInfo::exists(path);
+    bool fromTemplate = !source.isEmpty();
     if (fromTemplate) {
         try {
-            fromTemplate = LoadChartTemplate(chart, path);
+            fromTemplate = LoadChartTemplate(chart, source);
         } catch (const forms::Exception &) {
             templateError = std::current_exception();
             fromTemplate = false;
@@ -241,7 +252,9 @@ void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX,
     // The chart is ready whatever happens to its template now; errors are shown
     // without ending the caller, which goes on with the windows and the poll.
     std::exception_ptr saveError;
-    if (!fromTemplate) {
+    // A pipe or a device in the template's place was named by the read; it is not
+    // written either.
+    if (!fromTemplate && forms::CheckWritablePath(path) == forms::FileOpen::Opened) {
         try {
             const QString folder = ChartTemplateFolder();
             if (!QDir().mkpath(folder))
@@ -336,8 +349,8 @@ void TfrmMain::AppendGraphPoint(const QDateTime &when) {
         const size_t count = size_t(std::max(0, chart->Subsets())) * ShiftPoints;
         const std::vector<double> xs(count, 0.0);
         const std::vector<float> ys(count, 9999.0f);
-        chart::ceSetMem(chart->GethObject(), chart::kIdShiftXData, xs.data(), ShiftPoints);
-        chart::ceSetMem(chart->GethObject(), chart::kIdShiftYData, ys.data(), ShiftPoints);
+        chart::ceSetMem(chart->GethObject(), chart::id::ShiftXData, xs.data(), ShiftPoints);
+        chart::ceSetMem(chart->GethObject(), chart::id::ShiftYData, ys.data(), ShiftPoints);
         chart->SetManualMinX(chart->XDataII(0, 0));
     }
     try {

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -179,6 +180,7 @@ void TfrmMain::MainTimerTimer() {
         RxBuffer.clear();
         Display.MaxMinBlink = false;
         SetStatusText(1, NoConnection);
+        showLinkLost();
     }
 
     const bool firstTick = FirstTick;
@@ -189,6 +191,9 @@ void TfrmMain::MainTimerTimer() {
     // it running as it was started.
     if (!firstTick || !LinkUp) MainTimer->setInterval(interval);
 
+    // A port whose device went away (adapter pulled) closed itself; once its path is
+    // there again it is opened again, so that the next frame restores the link.
+    if (!Comm1->Active() && QFileInfo::exists(Comm1->DeviceName())) openPort(Comm1.get(), nullptr);
     // A port that closed under a linked meter (the device vanished) takes no poll, and
     // the silence counts towards the lost link.
     if (tick.poll && Comm1->Active()) {
@@ -221,11 +226,28 @@ void TfrmMain::Comm1RxChar(forms::TObject *) {
             LinkUp = true;
             SetStatusText(1, Comm1->DeviceName());
             showOpenFailures(*this, {});
+            if (frmPanel) frmPanel->lblnolink->hide();
+            // Stop is disabled unless a recording runs or pauses: without this a link
+            // lost while stopped would leave no way to start one.
+            btnRun->setEnabled(true);
+            mnuRun->setEnabled(true);
         }
         DecodeFrame(frame);
         UpdateAnnunciators();
         if (frmPanel) frmPanel->RefreshPanel();
     }
+}
+
+// The panel shows no reading of a meter that is no longer heard: its LCD goes blank
+// and says why, until the next frame.
+void TfrmMain::showLinkLost() {
+    Display.RecBlink = false;
+    for (auto &row : Display.LcdDigits) row.fill(dcBlank);
+    Display.AnnunciatorMask = 0;
+    if (!frmPanel) return;
+    frmPanel->RefreshPanel();
+    frmPanel->imgREC->hide(); // the tick blinks it apart from the mask
+    frmPanel->lblnolink->show();
 }
 
 void TfrmMain::ComboBoxDeviceNameChange() {

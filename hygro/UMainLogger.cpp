@@ -10,15 +10,48 @@
 #include "serial/ComPort.h"
 
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 
 namespace hygro {
 
+namespace {
+
+// While the command runs no other may start (its waits let events through), yet the
+// main window's close box must still come through, which a modal window would block:
+// the window's own controls are switched off instead.
+class CommandsOff {
+public:
+    CommandsOff(QMainWindow *main, QMdiArea *area) : area_(area), active_(area->activeSubWindow()) {
+        widgets_ << main->menuWidget() << area << main->statusBar();
+        for (QToolBar *bar : main->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly)) widgets_ << bar;
+        for (const QPointer<QWidget> &w : widgets_)
+            if (w) w->setEnabled(false);
+    }
+    ~CommandsOff() {
+        for (const QPointer<QWidget> &w : widgets_)
+            if (w) w->setEnabled(true);
+        // A switched-off area lets its active child go.
+        if (area_ && active_) area_->setActiveSubWindow(active_);
+    }
+    CommandsOff(const CommandsOff &) = delete;
+    CommandsOff &operator=(const CommandsOff &) = delete;
+
+private:
+    QList<QPointer<QWidget>> widgets_;
+    QPointer<QMdiArea> area_;
+    QPointer<QMdiSubWindow> active_;
+};
+
+} // namespace
+
 void TfrmMain::LoadData1Click() {
-    // One download at a time; its modal progress window keeps the menus away, this keeps
-    // away any other way in.
-    if (DownloadBusy) return;
+    // One download at a time; this keeps away any way in besides the switched-off commands.
+    if (loggerRunning_ || DownloadBusy) return;
+    loggerRunning_ = true;
     if (frmDataLogger) {
         frmDataLogger->BringToFront();
     } else {
@@ -28,6 +61,19 @@ void TfrmMain::LoadData1Click() {
         logger->Restore();
         logger->SetBounds(0, 0, MdiArea->width(), MdiArea->height() - 60);
     }
+    {
+        const CommandsOff off(this, MdiArea);
+        runLoggerCommand();
+    }
+    loggerRunning_ = false;
+    // The main window was closed meanwhile: the download has ended, the port is back.
+    if (closeAfterLogger_) {
+        closeAfterLogger_ = false;
+        close();
+    }
+}
+
+void TfrmMain::runLoggerCommand() {
     const QPointer<TfrmDataLogger> logger = frmDataLogger;
     int result = lrRefused;
     try {
@@ -55,7 +101,10 @@ void TfrmMain::LoadData1Click() {
         throw;
     }
     handBackLoggerPort();
-    if (result != lrSuccess && result != lrRefused) TfrmDataLogger::ShowDownloadError(result);
+    if (result == lrCancelled)
+        DownloadBusy = false; // the user ended it: nothing to say
+    else if (result != lrSuccess && result != lrRefused)
+        TfrmDataLogger::ShowDownloadError(result);
     if (result == lrSuccess) LoggerDataUnsaved = true;
 }
 

@@ -89,7 +89,10 @@ void TfrmScope::Show() {
 }
 
 void TfrmScope::reject() {
-    if (DownloadBusy) return;
+    if (DownloadBusy) {
+        DownloadCancelled = true;
+        return;
+    }
     // Escape or the close box: Cancel.
     ModalResult = forms::mrCancel;
     QDialog::reject();
@@ -97,6 +100,7 @@ void TfrmScope::reject() {
 
 void TfrmScope::closeEvent(QCloseEvent *event) {
     if (DownloadBusy) {
+        DownloadCancelled = true;
         event->ignore();
         return;
     }

@@ -36,7 +36,7 @@ public:
     void Show();
 
 protected:
-    // Refused while a download runs (DownloadBusy).
+    // While a download runs (DownloadBusy) they end it: the download frees the window.
     void reject() override;
     void closeEvent(QCloseEvent *event) override;
 };

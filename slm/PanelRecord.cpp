@@ -8,7 +8,7 @@
 #include "FileTransferForms.h"
 #include "List.h"
 #include "slm/core/Meter.h"
-#include "slm/core/MeterLink.h"
+#include "slm/MeterExchange.h"
 #include "slm/core/Rs232.h"
 #include "SamplingChoice.h"
 #include "slm/core/SlmFile.h"

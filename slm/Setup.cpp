@@ -1,7 +1,7 @@
 #include "Setup.h"
 
 #include "slm/core/Meter.h"
-#include "slm/core/MeterLink.h"
+#include "slm/MeterExchange.h"
 #include "Panel.h"
 #include "slm/core/Rs232.h"
 

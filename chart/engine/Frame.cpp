@@ -358,7 +358,8 @@ Frame buildFrame(const PropertyStore &p, int width, int height, std::size_t para
     f.isCompact = perSubset * std::max(subsets, 0) > exactUpTo;
     // Data in single precision are kept as values, the pixels worked out again when
     // drawn; those in double precision as pixels in single precision.
-    f.values = f.isCompact && !p.integer(id::UsingXDataII) && !p.integer(id::UsingYDataII);
+    const bool singlePixels = p.integer(id::UsingXDataII) || p.integer(id::UsingYDataII);
+    f.values = f.isCompact && !singlePixels;
     if (f.values) {
         f.indexX.resize(static_cast<std::size_t>(std::max(subsets, 0)));
         for (int sIdx = 0; sIdx < subsets; ++sIdx)
@@ -444,6 +445,10 @@ Frame buildFrame(const PropertyStore &p, int width, int height, std::size_t para
         if (tooMany) return buildFrame(p, width, height, parallelFrom, 0);
     }
     f.firstRun.push_back(static_cast<std::uint32_t>(f.runs.size()));
+    // A frame kept as read draws the pixels a compact one would keep, so that a
+    // chart's picture does not depend on how many points its frame keeps.
+    if (singlePixels && !f.isCompact)
+        for (QPointF &q : f.points) q = QPointF(static_cast<float>(q.x()), static_cast<float>(q.y()));
     return f;
 }
 

@@ -27,8 +27,18 @@ namespace {
 const std::int32_t kPalette[] = {0xFF0000, 0x0000FF, 0x008000, 0xFF00FF, 0x008080,
                                  0x800000, 0x000080, 0x808000, 0x800080, 0x00C0C0};
 
-QPen gridPen(const PropertyStore &p, const QColor &c) {
-    QPen pen(c, 0);
+// Width of a pen for a line of `width` chart pixels (0 and 1: the thinnest). The
+// thinnest is one device pixel on the screen; where a chart pixel covers several device
+// pixels (a printed page) it is one chart pixel wide, so that its dots and dashes, which
+// the pen's width measures, are as long as on the screen and do not run together into
+// what looks like a solid line.
+int linePenWidth(const Style &s, int width) {
+    if (width > 1) return width;
+    return s.devicePixels > 1.5 ? 1 : 0;
+}
+
+QPen gridPen(const PropertyStore &p, const Style &s, const QColor &c) {
+    QPen pen(c, linePenWidth(s, 0));
     switch (p.integer(id::GridStyle)) {
         case 1: pen.setWidth(2); break;
         case 2: pen.setStyle(Qt::DotLine); break;
@@ -171,7 +181,7 @@ std::vector<double> yTickValues(const PropertyStore &p, const AxisLayout &A, int
 void drawGrid(const PropertyStore &p, QPainter &g, const Layout &L, const Metrics &m,
               const std::vector<double> &xVals) {
     int control = p.integer(id::GridLineControl);
-    g.setPen(gridPen(p, m.style.graphFore));
+    g.setPen(gridPen(p, m.style, m.style.graphFore));
     // Each line is a stroke of its own: one that cannot reach the clip is left out.
     const ClipReach reaches(g, reachOf(g.pen()));
     auto line = [&](const QPointF &a, const QPointF &b) {
@@ -246,7 +256,7 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
                 double hi = A.band.bottom() + 1 - (k + 1 == L.axes.size() ? m.numbersH / 2.0 : m.numbersH);
                 if (hi >= lo) r.moveTop(std::clamp(r.top(), lo, hi));
                 QString text = formatNumber(v, step, 0);
-                if (hook && p.axisNumber(3160 /*CustomGridNumbersY*/, ax)) text = hook(0, ax, v, text);
+                if (hook && p.axisNumber(id::CustomGridNumbersY, ax)) text = hook(0, ax, v, text);
                 if (mayShow(g, r)) g.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
                 int tw = QFontMetrics(m.numbers).horizontalAdvance(text);
                 L.yGridNumbers.push_back({QRectF(r.right() - tw, r.top(), tw, r.height()).toAlignedRect(), ax, v});
@@ -273,7 +283,7 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
     // X axis.
     g.setPen(QPen(s.text, 0));
     g.setFont(m.numbers);
-    if (hook && p.integer(3163 /*CustomGridNumbersX*/))
+    if (hook && p.integer(id::CustomGridNumbersX))
         for (std::size_t i = 0; i < xVals.size(); ++i) xTexts[i] = hook(2, 0, xVals[i], xTexts[i]);
     if (!L.xNumbers.isEmpty()) {
         QFontMetrics fm(m.numbers);
@@ -302,9 +312,7 @@ QPen subsetPen(const PropertyStore &p, const Style &s, int subset) {
     int type = subsetLineType(p, subset);
     QColor c = s.mono ? s.text : subsetColor(p, subset);
     if (s.mono) type = subset % 5; // told apart by dashes when there is no colour
-    QPen pen(c, lineTypeWidth(type), lineTypeStyle(type), Qt::FlatCap, Qt::MiterJoin);
-    if (pen.width() <= 1) pen.setWidth(0);
-    return pen;
+    return QPen(c, linePenWidth(s, lineTypeWidth(type)), lineTypeStyle(type), Qt::FlatCap, Qt::MiterJoin);
 }
 
 // The outline of a symbol, with the pen and brush as set.
@@ -585,9 +593,8 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             QColor c = s.mono || !hasColour ? s.text : fromColorRef(static_cast<std::int32_t>(colour));
             double px = L.x.toPixel(x);
             if (!(px >= L.graph.left() && px <= L.graph.right())) continue;
-            g.setPen(QPen(
-                c, std::max(0, lineTypeWidth(static_cast<int>(type)) > 1 ? lineTypeWidth(static_cast<int>(type)) : 0),
-                lineTypeStyle(static_cast<int>(type))));
+            g.setPen(
+                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
             g.drawLine(QPointF(px, L.graph.top()), QPointF(px, L.graph.bottom()));
             std::string text;
             if (p.elemString(id::VertLineAnnotationText, i, text) && !text.empty()) {
@@ -619,8 +626,8 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             // A value far off the scale puts the line and its text far outside, not
             // beyond what a coordinate can hold.
             double py = boundedPixel(L.axes[a].y.toPixel(y));
-            g.setPen(QPen(c, lineTypeWidth(static_cast<int>(type)) > 1 ? lineTypeWidth(static_cast<int>(type)) : 0,
-                          lineTypeStyle(static_cast<int>(type))));
+            g.setPen(
+                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
             g.drawLine(QPointF(L.graph.left(), py), QPointF(L.graph.right(), py));
             std::string text;
             if (p.elemString(id::HorzLineAnnotationText, i, text) && !text.empty()) {
@@ -732,9 +739,9 @@ std::optional<QRect> changedCurves(const PropertyStore &p, const Frame &last, co
         last.firstRun.size() != next.firstRun.size() || !(last.layout == next.layout))
         return std::nullopt;
     // Grid numbers the program writes itself may read otherwise in any picture.
-    if (p.integer(3163 /*CustomGridNumbersX*/)) return std::nullopt;
+    if (p.integer(id::CustomGridNumbersX)) return std::nullopt;
     for (std::size_t k = 0; k < next.layout.axes.size(); ++k)
-        if (p.axisNumber(3160 /*CustomGridNumbersY*/, static_cast<int>(k))) return std::nullopt;
+        if (p.axisNumber(id::CustomGridNumbersY, static_cast<int>(k))) return std::nullopt;
     const Style s = styleOf(p, next.width, next.height);
     const QRectF picture(0, 0, next.width, next.height);
     QRect part;
@@ -792,6 +799,7 @@ std::optional<QRect> changedCurves(const PropertyStore &p, const Frame &last, co
 
 void drawFrame(const PropertyStore &p, const Frame &f, QPainter &g, Layout &L, const GridNumberHook &gridNumbers) {
     Metrics m = metricsOf(p, f.width, f.height);
+    m.style.devicePixels = std::sqrt(std::abs(g.deviceTransform().determinant()));
     L = f.layout;
     const Style &s = m.style;
     g.save();

@@ -34,6 +34,9 @@ struct Style {
     QColor desk, graphBack, graphFore, text, shadow;
     bool mono = false, symbols = false;
     int basePx = 12;
+    // Device pixels that one pixel of the chart covers: 1 on the screen, several on a
+    // printer's page.
+    double devicePixels = 1;
 };
 Style styleOf(const PropertyStore &p, int w, int h);
 

@@ -38,6 +38,7 @@ enum LoggerResult : int {
     lrBadFraming = 5,
     lrEmpty = 6,
     lrSuccess = 10,
+    lrCancelled = 11, // the user ended it; nothing to show
 };
 
 struct LoggerHeader {

@@ -26,7 +26,10 @@ LoggerTransfer::LoggerTransfer(bool streamMode, int baud, long long nowMs)
 void LoggerTransfer::receive(const uint8_t *data, size_t size, long long nowMs) {
     if (!data || size == 0 || finished_) return;
     if (!stream_) {
-        pending_.insert(pending_.end(), data, data + size);
+        // A meter that waits for each answer has one block on its way; what piles up
+        // beyond a few is a meter that no longer listens, dropped (checksums ask again).
+        const size_t room = size_t(LoggerStreamChunk) - std::min(pending_.size(), size_t(LoggerStreamChunk));
+        pending_.insert(pending_.end(), data, data + std::min(size, room));
         return;
     }
     if (!totalKnown_) {
@@ -65,9 +68,27 @@ LoggerStep LoggerTransfer::finish(int result) {
     return s;
 }
 
+LoggerStep LoggerTransfer::quit() {
+    finished_ = true;
+    LoggerStep s;
+    s.kind = LoggerStep::Send;
+    s.command = 'Q';
+    return s;
+}
+
 LoggerStep LoggerTransfer::next(long long nowMs) {
     if (finished_) return finish(result_);
+    if (quit_) return quit();
     return stream_ ? nextStream(nowMs) : nextBlock(nowMs);
+}
+
+void LoggerTransfer::cancel() {
+    if (finished_) return;
+    result_ = lrCancelled;
+    if (stream_)
+        finished_ = true; // a stream cannot be stopped; its bytes are no longer read
+    else
+        quit_ = true;
 }
 
 LoggerStep LoggerTransfer::nextStream(long long nowMs) {
@@ -89,12 +110,9 @@ LoggerStep LoggerTransfer::nextStream(long long nowMs) {
 LoggerStep LoggerTransfer::nextBlock(long long nowMs) {
     LoggerStep s;
     if (nowMs - last_ >= LoggerSilenceMs) return finish(0);
-    if (total_ > LoggerMaxImage || errors_ > LoggerMaxBlockErrors) {
-        finished_ = true;
-        s.kind = LoggerStep::Send;
-        s.command = 'Q';
-        return s;
-    }
+    if (total_ > LoggerMaxImage || errors_ > LoggerMaxBlockErrors) return quit();
+    // The announced length is in (the header at least): whatever else comes is not asked for.
+    if (totalKnown_ && (long long)image_.size() >= std::max<long long>(total_, LoggerHeaderSize)) return quit();
     if (pending_.size() >= size_t(LoggerBlockSize)) {
         const uint8_t *block = pending_.data();
         s.kind = LoggerStep::Send;

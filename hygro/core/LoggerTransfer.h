@@ -7,7 +7,9 @@
 // 3 s without the header or without data ends it. Block mode: 64 bytes and their sum
 // at a time, each answered "y" (taken) or "n" (send it again); a block that stops short
 // for 1.5 s is dropped and asked for again; 3 s of silence ends the transfer, and more
-// than 20 bad blocks or an image beyond the memory end it with "Q".
+// than 20 bad blocks, an image beyond the memory or one that holds the announced length
+// end it with "Q" (a meter that goes on sending must not fill the memory for ever).
+// Either mode may be cancelled; the image then stays unused.
 
 #include "hygro/core/LoggerMemory.h"
 
@@ -59,6 +61,9 @@ public:
     // What to do at `nowMs`, with every byte the port held handed over. One Send at a
     // time: the caller writes it and asks again. After Finish it says Finish again.
     LoggerStep next(long long nowMs);
+    // The user ends the transfer: block mode says "Q" to the meter, then both Finish
+    // with lrCancelled. Nothing once finished.
+    void cancel();
 
     // Once the header has come: the bytes announced (the progress window's total) and
     // the progress bar's end.
@@ -77,6 +82,7 @@ private:
     LoggerStep nextStream(long long nowMs);
     LoggerStep nextBlock(long long nowMs);
     LoggerStep finish(int result);
+    LoggerStep quit(); // "Q", then Finish with result_
 
     bool stream_;
     int baud_;
@@ -94,6 +100,7 @@ private:
     // Block mode.
     int errors_ = 0;
     bool answered_ = true; // "P" is on its way
+    bool quit_ = false;    // "Q" is to be sent, then Finish
 };
 
 } // namespace hygro

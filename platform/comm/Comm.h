@@ -169,8 +169,9 @@ HANDLE CreateFileA(const char *name, DWORD access, DWORD share, SECURITY_ATTRIBU
                    HANDLE templateFile);
 
 // Why CreateFileA failed with `code` on `device`, for the user to read: the device,
-// then the reason. A port that is there but that this user may not open names the
-// group that owns it and what to do; any other failure gives the system's text.
+// then the reason in a Linux user's terms (no such port, in use, a folder or a file
+// and not a serial port, gone). A port that is there but that this user may not open
+// says what would let them in (OpenFailure.h).
 std::string OpenFailureText(const std::string &device, DWORD code);
 
 // FILE_TYPE_CHAR for a comm device; FILE_TYPE_UNKNOWN with last error 6 otherwise.

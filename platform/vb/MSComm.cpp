@@ -103,8 +103,7 @@ void MSComm::SetPortOpen(bool open) {
     const std::vector<std::string> ports = win::EnumSerialPorts();
     if (commPort_ < 1 || size_t(commPort_) > ports.size()) throw RuntimeError(errInvalidPort, "Invalid Port Number");
     const std::string &path = ports[size_t(commPort_) - 1];
-    win::HANDLE h = win::CreateFileA(path.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr,
-                                     win::OPEN_EXISTING, win::FILE_FLAG_OVERLAPPED, nullptr);
+    win::HANDLE h = openDevice(path);
     if (h == win::INVALID_HANDLE_VALUE) {
         const win::DWORD err = win::GetLastError();
         throw RuntimeError(err == win::ERROR_SHARING_VIOLATION ? errPortOpen : errInvalidPort,
@@ -112,21 +111,49 @@ void MSComm::SetPortOpen(bool open) {
     }
     handle_ = h;
     path_ = QString::fromStdString(path);
+    readEvent_ = win::CreateEventA(nullptr, win::TRUE, win::FALSE, nullptr);
+    writeEvent_ = win::CreateEventA(nullptr, win::TRUE, win::FALSE, nullptr);
     try {
-        if (!win::SetupComm(h, InBufferSize, OutBufferSize))
-            throw RuntimeError(errSettings, QString::fromStdString(win::SysErrorMessage(win::GetLastError())));
-        applySettings();
-        // Reads return at once with what is queued: every reader polls.
-        win::COMMTIMEOUTS t{win::MAXDWORD, 0, 0, 0, 0};
-        if (!win::SetCommTimeouts(h, &t))
-            throw RuntimeError(errSettings, QString::fromStdString(win::SysErrorMessage(win::GetLastError())));
-        readEvent_ = win::CreateEventA(nullptr, win::TRUE, win::FALSE, nullptr);
-        writeEvent_ = win::CreateEventA(nullptr, win::TRUE, win::FALSE, nullptr);
-        win::PurgeComm(h, win::PURGE_RXCLEAR | win::PURGE_TXCLEAR);
+        setUp();
     } catch (...) {
         closePort();
         throw;
     }
+}
+
+win::HANDLE MSComm::openDevice(const std::string &path) {
+    return win::CreateFileA(path.c_str(), win::GENERIC_READ | win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING,
+                            win::FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+void MSComm::setUp() {
+    if (!win::SetupComm(handle_, InBufferSize, OutBufferSize))
+        throw RuntimeError(errSettings, QString::fromStdString(win::SysErrorMessage(win::GetLastError())));
+    applySettings();
+    // Reads return at once with what is queued: every reader polls.
+    win::COMMTIMEOUTS t{win::MAXDWORD, 0, 0, 0, 0};
+    if (!win::SetCommTimeouts(handle_, &t))
+        throw RuntimeError(errSettings, QString::fromStdString(win::SysErrorMessage(win::GetLastError())));
+    win::PurgeComm(handle_, win::PURGE_RXCLEAR | win::PURGE_TXCLEAR);
+}
+
+bool MSComm::reopenVanished() {
+    if (!Vanished()) return false;
+    // The handle of the gone device stays until the new one is set up: a port that
+    // cannot be opened again stays open, and vanished, for the next try.
+    const win::HANDLE h = openDevice(path_.toStdString());
+    if (h == win::INVALID_HANDLE_VALUE) return false;
+    const win::HANDLE gone = handle_;
+    handle_ = h;
+    try {
+        setUp();
+    } catch (const RuntimeError &) {
+        handle_ = gone;
+        win::CloseHandle(h);
+        return false;
+    }
+    win::CloseHandle(gone);
+    return true;
 }
 
 void MSComm::closePort() {
@@ -180,7 +207,11 @@ void MSComm::SetOutput(const QByteArray &bytes) {
     ov.hEvent = writeEvent_;
     win::ResetEvent(writeEvent_);
     win::DWORD sent = 0;
-    if (!win::WriteFile(handle_, bytes.constData(), win::DWORD(bytes.size()), &sent, &ov)) {
+    bool written = win::WriteFile(handle_, bytes.constData(), win::DWORD(bytes.size()), &sent, &ov);
+    // A replugged adapter: the same path has a device again.
+    if (!written && win::GetLastError() == win::ERROR_ACCESS_DENIED && reopenVanished())
+        written = win::WriteFile(handle_, bytes.constData(), win::DWORD(bytes.size()), &sent, &ov);
+    if (!written) {
         if (win::GetLastError() != win::ERROR_IO_PENDING) return;
         // A line that takes nothing for half a second (flow stopped, far end gone) must
         // not hold the window: the bytes are dropped.

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
 
 namespace vb {
 
@@ -43,7 +44,9 @@ public:
     // Returns and removes up to InputLen queued bytes (all of them when 0).
     QByteArray Input();
     // Sends the bytes at once, without waiting for an answer. On a port that has
-    // vanished the bytes are dropped: the meter's silence shows it.
+    // vanished the bytes are dropped: the meter's silence shows it. Once a device is
+    // there again at the port's path (the adapter plugged in again), the port is
+    // opened on it with its settings and the bytes go there.
     void SetOutput(const QByteArray &bytes);
     // Received, unread bytes; 0 when the port is closed or has vanished.
     std::int16_t InBufferCount();
@@ -55,6 +58,10 @@ public:
     QString DevicePath() const { return path_; }
 
 private:
+    static win::HANDLE openDevice(const std::string &path);
+    // Queue sizes, settings and time-outs of a newly opened handle.
+    void setUp();
+    bool reopenVanished();
     void applySettings();
     void closePort();
 

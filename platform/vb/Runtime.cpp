@@ -11,6 +11,7 @@
 #include <QMargins>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -288,8 +289,54 @@ QMargins framedMargins(const QWidget *except) {
 
 } // namespace
 
+namespace {
+
+// Keeps a form's title bar on its screen whenever it moves or shows: a window manager
+// that places a window late, by its client area, once left a form with its title bar at
+// y = -20.
+class ScreenKeeper : public QObject {
+public:
+    explicit ScreenKeeper(QWidget *form) : QObject(form) {
+        setObjectName(QStringLiteral("vbScreenKeeper"));
+        form->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Move || t == QEvent::Show || t == QEvent::Resize) && !busy_) {
+            busy_ = true;
+            KeepOnScreen(static_cast<QWidget *>(watched));
+            busy_ = false;
+        }
+        return false;
+    }
+
+private:
+    bool busy_ = false;
+};
+
+} // namespace
+
+void KeepOnScreen(QWidget *form) {
+    if (!form || !form->isWindow() || !form->isVisible() || form->isMaximized() || form->isFullScreen()) return;
+    const QScreen *screen = form->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = FormGeometry(form);
+    const int title = std::max(form->geometry().top() - frame.top(), 20);
+    const int grip = std::min(frame.width(), 100);
+    const QPoint to(std::clamp(frame.left(), room.left() - frame.width() + grip, room.right() + 1 - grip),
+                    std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - title)));
+    if (to == frame.topLeft()) return;
+    // Framed, move() places the frame; not framed yet, the client, where the frame will start.
+    form->move(to);
+}
+
 void MoveForm(QWidget *form, int left, int top) {
     if (!form) return;
+    if (!form->findChild<ScreenKeeper *>(QStringLiteral("vbScreenKeeper"), Qt::FindDirectChildrenOnly))
+        new ScreenKeeper(form);
     delete form->findChild<FramePlacer *>(QStringLiteral("vbFramePlacer"), Qt::FindDirectChildrenOnly);
     const QPoint target(left, top);
     if (form->isVisible() && form->frameGeometry() != form->geometry()) {

@@ -82,8 +82,13 @@ int PixelsToTwipsY(int pixels);
 // given screen position in pixels, as the runtime's Left and Top do. Qt knows a
 // window's frame only once the window manager has framed it; before that move()
 // places the client area, which leaves the title bar off screen at the top-left
-// corner. A form not framed yet is put right when it is.
+// corner. A form not framed yet is put right when it is. From then on the form's title
+// bar is kept on its screen (KeepOnScreen) wherever it is moved.
 void MoveForm(QWidget *form, int left, int top);
+// Moves a shown form back where it can be reached: the top of its frame not above its
+// screen's work area nor so low that the title bar is off it, and at least a grip's
+// width (100 pixels) of the title bar inside it on the left and right.
+void KeepOnScreen(QWidget *form);
 // Left, Top, Width and Height of a form as the runtime gives them, in pixels: its outer
 // frame. For a form not framed yet, its client area grown by the frame the other
 // windows have.

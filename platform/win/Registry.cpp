@@ -48,16 +48,16 @@ struct TRegistry::Data {
     }
 };
 
-namespace {
-
-// Keys larger than this are not ours: refuse rather than read them into memory.
-constexpr qint64 kMaxKeyFile = 1 << 20;
-
-QString configHome() {
+QString ConfigHome() {
     const char *env = std::getenv("XDG_CONFIG_HOME");
     if (env && *env) return QString::fromLocal8Bit(env);
     return QDir::homePath() + QStringLiteral("/.config");
 }
+
+namespace {
+
+// Keys larger than this are not ours: refuse rather than read them into memory.
+constexpr qint64 kMaxKeyFile = 1 << 20;
 
 // Splits "\A\B" into {"A", "B"}; empty on a bad name.
 bool splitKey(const QString &key, QStringList &parts) {
@@ -155,7 +155,7 @@ QString TRegistry::KeyFile(HKEY root, const QString &keyPath) {
     const QString rn = rootName(root);
     QStringList parts;
     if (rn.isEmpty() || !splitKey(keyPath, parts) || parts.isEmpty()) return {};
-    QString dir = configHome() + QStringLiteral("/registry/") + rn;
+    QString dir = ConfigHome() + QStringLiteral("/registry/") + rn;
     for (int i = 0; i + 1 < parts.size(); ++i) dir += QLatin1Char('/') + matchEntry(dir, parts[i]);
     return dir + QLatin1Char('/') + matchEntry(dir, parts.last() + QStringLiteral(".ini"));
 }

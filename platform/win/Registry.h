@@ -40,6 +40,10 @@ inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
 inline constexpr HKEY HKEY_USERS = 0x80000003u;
 inline constexpr HKEY HKEY_CURRENT_CONFIG = 0x80000005u;
 
+// The user's settings folder: $XDG_CONFIG_HOME, by default ~/.config. The keys live in
+// its "registry" folder; a program keeps other settings files in a folder of its own.
+QString ConfigHome();
+
 class ERegistryException : public std::runtime_error {
 public:
     explicit ERegistryException(const QString &message);

@@ -1,30 +1,33 @@
 #include "slm/core/MeterLink.h"
 
 #include "slm/core/Meter.h"
-#include "slm/core/Rs232.h"
 
 namespace slm {
 
-bool ResyncMeter(vb::MSComm &COM, double probeSeconds, const std::function<bool()> &abandon) {
-    static const QByteArray nul(1, '\0');
-    while (!vb::Ended()) {
-        if (abandon && abandon()) return false;
-        COM.SetInputLen(0);
-        COM.Input();
-        do {
-            COM.SetOutput(nul);
-            Delay(probeSeconds);
-            if (vb::Ended() || (abandon && abandon())) return false;
-        } while (COM.InBufferCount() < 6);
-        if (EndsInIdleFrame(COM.Input())) return true;
+MeterStep Handshake::next(int waiting) {
+    switch (state_) {
+        case State::Start: state_ = State::Probe; return MeterStep::discard();
+        case State::Probe: state_ = State::Probed; return MeterStep::send(QByteArray(1, '\0'));
+        case State::Probed: state_ = State::Judge; return MeterStep::delay(probe_);
+        case State::Judge:
+            if (waiting < 6) {
+                state_ = State::Probed;
+                return MeterStep::send(QByteArray(1, '\0'));
+            }
+            state_ = State::Read;
+            return MeterStep::read();
+        case State::Read:
+            // Only the last six bytes count; anything else starts it again.
+            if (EndsInIdleFrame(read_)) {
+                state_ = State::Done;
+                return MeterStep::report(MeterStep::Done);
+            }
+            read_.clear();
+            state_ = State::Probe;
+            return MeterStep::discard();
+        case State::Done: break;
     }
-    return false;
-}
-
-bool SendMeterCommand(vb::MSComm &COM, const QByteArray &command) {
-    if (!ResyncMeter(COM)) return false;
-    COM.SetOutput(command);
-    return true;
+    return MeterStep::report(MeterStep::Done);
 }
 
 } // namespace slm

@@ -347,6 +347,8 @@ TEST_F(SciGraphControl, MouseForwarding) {
     chart->Perform(WM_KEYDOWN, VK_LEFT, 1);
     EXPECT_EQ(chart->Perform(WM_GETDLGCODE, 0, 0), 0);
     EXPECT_TRUE(engine.calls.empty()) << engine.all();
+    chart->Perform(WM_MOUSEWHEEL, MAKEWPARAM(0, 120), at);
+    EXPECT_EQ(engine.texts(), std::vector<std::string>{"Send 522 " + std::to_string(MAKEWPARAM(0, 120)) + " 0"});
 }
 
 TEST_F(SciGraphControl, QtInputArrivesAsWindowMessages) {

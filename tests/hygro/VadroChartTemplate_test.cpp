@@ -1,6 +1,7 @@
-// The chart template beside the program: written when missing, rewritten after the
-// customise dialog's OK, and a damaged one never takes a chart down. One test, as its
-// steps share the template file of this program's folder.
+// The chart template: read from the user's settings folder, else from beside the
+// program; written into the user's folder when missing and after the customise dialog's
+// OK; a damaged one never takes a chart down. One test, as its steps share the template
+// files (the program's folder is this test's own).
 
 #include "hygro/VadroFixture.h"
 
@@ -17,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 
 using namespace hygrotest;
@@ -79,8 +81,11 @@ void expectPrepared(SciGraph *c, int points = 10) {
 TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
     const QString folder = TfrmMain::ChartTemplateFolder();
     const QString path = TfrmMain::ChartTemplatePath();
-    ASSERT_TRUE(folder.contains("/vadro-template/")) << folder.toStdString();
+    ASSERT_EQ(folder, qEnvironmentVariable("XDG_CONFIG_HOME") + "/Vadro/template/");
+    const QString programPath = TfrmMain::ProgramChartTemplatePath();
+    ASSERT_TRUE(programPath.contains("/vadro-template/")) << programPath.toStdString();
     QDir(folder).removeRecursively();
+    QFile::remove(programPath);
 
     auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
     {
@@ -123,6 +128,25 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
         rt->SetGraphBackColor(forms::clMaroon);
         rt->SetSGactions(sgCustomize);
         EXPECT_EQ(readFile(path), before);
+    }
+    {
+        SCOPED_TRACE("the user's template first, the one beside the program second; written to the user's only");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(programPath).path()));
+        ASSERT_TRUE(QFile::rename(path, programPath));
+        const QByteArray programs = readFile(programPath);
+        TfrmGraph *fromProgram = preparedChart(*main);
+        EXPECT_EQ(fromProgram->SciGraph1->GraphBackColor(), forms::clNavy);
+        EXPECT_FALSE(QFileInfo::exists(path)) << "a template was read: none is written";
+        fromProgram->Close();
+
+        cancel = false;
+        rt->SetGraphBackColor(forms::clTeal);
+        rt->SetSGactions(sgCustomize);
+        EXPECT_EQ(readFile(programPath), programs);
+        TfrmGraph *fromUser = preparedChart(*main);
+        EXPECT_EQ(fromUser->SciGraph1->GraphBackColor(), forms::clTeal);
+        fromUser->Close();
+        QFile::remove(programPath);
     }
     chart::ceSetDialogScript(nullptr);
 
@@ -199,7 +223,7 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
     }
 
     {
-        SCOPED_TRACE("a named pipe in its place: refused at once, and a fresh template written over it");
+        SCOPED_TRACE("a named pipe in its place: refused at once, once, and left there");
         QFile::remove(path);
         NamedPipe pipe(path);
         ASSERT_TRUE(pipe.made());
@@ -208,12 +232,17 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
         TfrmGraph *c = preparedChart(*main);
         expectDefaultColours(c->SciGraph1);
         EXPECT_EQ(messagesSaying(path + " cannot be read as a file: it is a named pipe."), 1);
+        EXPECT_EQ(forms::DialogScript().log().size(), 1u);
+        // The customise dialog's OK is told the template cannot be written there.
+        chart::ceSetDialogScript([](QWidget &dialog) { qobject_cast<QDialog *>(&dialog)->accept(); });
+        c->SciGraph1->SetSGactions(sgCustomize);
+        chart::ceSetDialogScript(nullptr);
+        EXPECT_EQ(messagesSaying(path + " cannot be written as a file: it is a named pipe."), 1);
         EXPECT_FALSE(pipe.blockedAReader());
-        bool accepted = false;
-        TfrmGraph *t = templateChart(*main, &accepted);
-        EXPECT_TRUE(accepted);
-        t->Close();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo(path).isFile());
         c->Close();
+        QFile::remove(path);
     }
 
     {

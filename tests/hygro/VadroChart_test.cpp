@@ -661,6 +661,57 @@ TEST(HygroVadroChart, PrintedChartIsMonochromeAndTheScreenColoursComeBack) {
     EXPECT_EQ(c->GraphBackColor(), back);
 }
 
+// On paper T1 is dotted and T2 dashed beside the solid humidity curve: their patterns
+// are as long as on the screen, not one printer dot, so that at a normal viewing size
+// (the page drawn at 96 dpi) they show their gaps instead of looking solid.
+TEST(HygroVadroChart, PrintedCurvesAreToldApartByTheirDotsAndDashes) {
+    auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
+    TfrmList *list = tableWindow(*main, "flat.txt", 40, [](int) { return QStringLiteral("0.0"); });
+    for (int r = 1; r <= 40; ++r) list->Grid1->SetCells(3, r, "50.0");
+    main->btnOutputGraphClick();
+    TfrmGraph *graph = frmGraph;
+    ASSERT_TRUE(graph);
+    SciGraph *c = graph->SciGraph1;
+    activate(graph);
+    const QString curves = printActive(*main, forms::DialogAnswer::accept());
+    for (int s = 0; s < c->Subsets(); ++s)
+        for (int i = 0; i < c->Points(); ++i) c->SetYData(s, i, 9999.0f);
+    activate(graph);
+    const QString bare = printActive(*main, forms::DialogAnswer::accept());
+    const QImage a = rasterised(curves, 96), z = rasterised(bare, 96);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_EQ(a.size(), z.size());
+
+    // The rows where the curves drew, in bands of neighbouring rows: one band a curve.
+    std::vector<std::vector<bool>> bands;
+    bool inBand = false;
+    for (int y = 0; y < a.height(); ++y) {
+        std::vector<bool> ink(size_t(a.width()), false);
+        int n = 0;
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != z.pixel(x, y) && qGray(a.pixel(x, y)) < 160) ink[size_t(x)] = true, ++n;
+        if (n < 20) {
+            inBand = false;
+            continue;
+        }
+        if (!inBand) bands.emplace_back(size_t(a.width()), false);
+        inBand = true;
+        for (size_t x = 0; x < ink.size(); ++x) bands.back()[x] = bands.back()[x] || ink[x];
+    }
+    ASSERT_EQ(bands.size(), 3u) << "a band for each curve";
+    // Pieces of ink along each band: a solid line is one piece, a dotted or dashed one many.
+    std::vector<int> pieces;
+    for (const auto &band : bands) {
+        int n = 0;
+        for (size_t x = 0; x < band.size(); ++x) n += band[x] && (x == 0 || !band[x - 1]);
+        pieces.push_back(n);
+    }
+    std::sort(pieces.begin(), pieces.end());
+    EXPECT_LE(pieces[0], 2) << "humidity, solid";
+    EXPECT_GE(pieces[1], 30) << "T1 and T2 show their gaps";
+    EXPECT_GE(pieces[2], 30);
+}
+
 TEST(HygroVadroChart, PrintingAChartKeepsThePageTheUserChoseAndLeavesThePrinterAsItWas) {
     auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
     TfrmList *list = tableWindow(*main, "pages.txt", 5, [](int) { return QStringLiteral("20"); });

@@ -67,9 +67,10 @@ TEST(HygroVadroLink, LostAfterThreeSilentTicksAndBackWithTheNextFrame) {
     ASSERT_TRUE(tickAndWaitForFrame(*main));
     EXPECT_TRUE(LinkUp);
     EXPECT_EQ(main->StatusText(1), meter.path());
-    EXPECT_FALSE(main->btnRun->isEnabled()); // until Stop re-enables it
-    main->btnStopClick();
+    // Stop is disabled while no recording runs: Run comes back with the link.
+    EXPECT_FALSE(main->btnStop->isEnabled());
     EXPECT_TRUE(main->btnRun->isEnabled());
+    EXPECT_TRUE(main->mnuRun->isEnabled());
 }
 
 // At 61.5 %RH the fourth frame byte is 0x02. Noise ending in an STX and six bytes
@@ -238,6 +239,73 @@ TEST(HygroVadroLink, VanishedPortGivesNoConnectionAndTheTableKeepsItsRows) {
     EXPECT_FALSE(main->isVisible());
     ASSERT_EQ(forms::DialogScript().log().size(), 1u);
     EXPECT_EQ(forms::DialogScript().log()[0].text, "Save changes to Real Time Tabular");
+}
+
+namespace {
+
+bool lcdBlank() {
+    for (const auto &row : ShownDigits)
+        for (int code : row)
+            if (code != dcBlank) return false;
+    return true;
+}
+
+} // namespace
+
+// An adapter pulled and plugged in again at the same path (a link named in
+// METER_PORTS, removed with its terminal and made again on a new one): the poll tick
+// opens the port again and the next frame brings the link back, recording or not.
+// Meanwhile the panel shows no reading.
+TEST(HygroVadroLink, ReplugAtTheSamePathIsUsedAgain) {
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "recording" : "stopped");
+        auto meter = std::make_unique<HygroSim>(QStringList{"--model", "583"});
+        const QString link = QString::fromStdString(testsupport::makeTempDir()) + "/ttyUSB0";
+        ASSERT_TRUE(QFile::link(meter->path(), link));
+        auto main = startVadro({link});
+        ASSERT_TRUE(LinkUp);
+        manualTicks(*main);
+        RealTimeRate = 1;
+        if (recording) main->btnRunClick();
+        ASSERT_TRUE(tickAndWaitForFrame(*main));
+        main->MainTimerTimer();
+        ASSERT_FALSE(lcdBlank());
+        forms::TStringGrid *g = RealTimeList->Grid1;
+        const int rows = dataRows(g);
+        EXPECT_EQ(rows > 0, recording);
+
+        ASSERT_TRUE(QFile::remove(link));
+        meter->closeTerminal();
+        for (int i = 0; i < 10 && LinkUp; ++i) {
+            main->MainTimerTimer();
+            testsupport::waitUntil([] { return !LinkUp; }, 100ms);
+        }
+        ASSERT_FALSE(LinkUp);
+        EXPECT_FALSE(main->Comm1->Active());
+        EXPECT_EQ(main->StatusText(1), "No Connection");
+        EXPECT_TRUE(lcdBlank());
+        EXPECT_TRUE(frmPanel->lblnolink->isVisible());
+        EXPECT_FALSE(main->btnRun->isEnabled());
+        main->MainTimerTimer(); // nothing there to open yet
+        EXPECT_FALSE(main->Comm1->Active());
+
+        meter = std::make_unique<HygroSim>(QStringList{"--model", "583"});
+        ASSERT_TRUE(QFile::link(meter->path(), link));
+        ASSERT_TRUE(tickAndWaitForFrame(*main));
+        EXPECT_TRUE(main->Comm1->Active());
+        EXPECT_TRUE(LinkUp);
+        EXPECT_EQ(main->StatusText(1), link);
+        EXPECT_FALSE(frmPanel->lblnolink->isVisible());
+        EXPECT_FALSE(lcdBlank());
+        EXPECT_TRUE(main->btnRun->isEnabled());
+        if (!recording) main->btnRunClick();
+        ASSERT_TRUE(Running);
+        main->MainTimerTimer();
+        EXPECT_GT(dataRows(g), rows);
+
+        forms::DialogScript().pushButton(forms::mrNo); // "Save changes to Real Time Tabular"
+        main->close();
+    }
 }
 
 // A line that sends garbage at full speed: the window keeps handling what the user

@@ -6,10 +6,12 @@
 #include "hygro/UDataLogger.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -36,6 +38,12 @@ void expectPortHandedBack(TfrmMain &main) {
     EXPECT_TRUE(bool(main.Comm1->OnRxChar()));
     EXPECT_TRUE(main.MainTimer->isActive());
     EXPECT_FALSE(DownloadBusy);
+}
+
+// What the meter received after the last "P".
+QStringList afterLastRequest(HygroSim &meter) {
+    const QStringList bytes = meter.receivedBytes();
+    return bytes.mid(int(bytes.lastIndexOf("50")) + 1);
 }
 
 QStringList column(forms::TStringGrid *g, int col) {
@@ -114,13 +122,13 @@ TEST(HygroVadroLogger, BlockDownloadAsksAgainForBadAndShortBlocks) {
     expectPortHandedBack(*main);
 
     // 256 + 2 * (16 + 40 * 4) bytes: ten blocks. Block 1 comes with a wrong checksum,
-    // block 3 stops short at first; each is answered "n" and then taken.
+    // block 3 stops short at first; each is answered "n" and then taken; "Q" ends it.
     QStringList bytes = meter.receivedBytes();
     const int p = int(bytes.indexOf("50"));
     ASSERT_GE(p, 0);
     bytes = bytes.mid(p + 1);
     bytes.removeAll("41"); // the poll again
-    EXPECT_EQ(bytes, (QStringList{"79", "6E", "79", "79", "6E", "79", "79", "79", "79", "79", "79", "79"}));
+    EXPECT_EQ(bytes, (QStringList{"79", "6E", "79", "79", "6E", "79", "79", "79", "79", "79", "79", "79", "51"}));
 
     ASSERT_TRUE(frmDataLogger);
     EXPECT_EQ(frmDataLogger->Grid2->RowCount(), 3);
@@ -209,17 +217,16 @@ TEST(HygroVadroLogger, PortVanishingEndsTheDownloadAndKeepsTheLastSets) {
     ASSERT_TRUE(meter.control("memory --sets 4 --stall-at 300"));
 
     // Once the first bytes after the header are in, the meter's end goes away. Until
-    // then the program keeps handling events, its progress window modal and unclosable.
+    // then the program keeps handling events, with no other command to be given.
     // The timer fires only from the event loop: the end is cut there or not at all.
     QTimer watch;
     watch.setInterval(10);
-    bool modal = true, closable = false, cut = false;
+    bool commandsOff = true, cut = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!frmScope) return;
-        modal = modal && QApplication::activeModalWidget() == frmScope;
+        commandsOff = commandsOff && !main->menuBar()->isEnabled() && !main->MdiArea->isEnabled();
         if (frmScope->lblBytesReceived->text() != "0" && !frmScope->lblTotalBytes->text().isEmpty()) {
             watch.stop();
-            closable = frmScope->close();
             meter.closeTerminal();
             cut = true;
         }
@@ -227,8 +234,8 @@ TEST(HygroVadroLogger, PortVanishingEndsTheDownloadAndKeepsTheLastSets) {
     watch.start();
     main->LoadData1Click();
     EXPECT_TRUE(cut);
-    EXPECT_TRUE(modal);
-    EXPECT_FALSE(closable);
+    EXPECT_TRUE(commandsOff);
+    EXPECT_TRUE(main->menuBar()->isEnabled());
     ASSERT_EQ(messages().size(), 1);
     EXPECT_TRUE(messages()[0].startsWith("The connection to the meter failed during the download: the meter's port " +
                                          meter.path() + " was closed or disconnected."))
@@ -240,6 +247,129 @@ TEST(HygroVadroLogger, PortVanishingEndsTheDownloadAndKeepsTheLastSets) {
     ASSERT_TRUE(frmDataLogger);
     EXPECT_EQ(frmDataLogger->Grid2->RowCount(), 3);
     EXPECT_EQ(frmDataLogger->Grid1->RowCount(), 21);
+}
+
+TEST(HygroVadroLogger, BlockDownloadOfAMeterSendingForEverEndsAtTheAnnouncedLength) {
+    // 1536 bytes announced (24 blocks); after them the meter goes on with valid blocks.
+    HygroSim meter(
+        {"--model", "586", "--ident", "1", "--sets", "1", "--records", "100", "--pad-to", "1536", "--blocks-for-ever"});
+    auto main = startVadro({meter.path()});
+    ASSERT_TRUE(LinkUp);
+
+    // The progress window's count, as often as the event loop runs; a count past the
+    // announced length would go on for ever, so the watch then ends the download.
+    long long most = 0;
+    QString total;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!frmScope) return;
+        most = std::max(most, frmScope->lblBytesReceived->text().toLongLong());
+        if (!frmScope->lblTotalBytes->text().isEmpty()) total = frmScope->lblTotalBytes->text();
+        if (most > 1536) frmScope->close();
+    });
+    watch.start();
+    QElapsedTimer clock;
+    clock.start();
+    main->LoadData1Click();
+    const qint64 ms = clock.elapsed();
+    watch.stop();
+    ::testing::Test::RecordProperty("download_ms", int(ms));
+    printf("block download of a meter sending for ever: ended after %lld ms, at most %lld bytes held\n", (long long)ms,
+           most);
+
+    EXPECT_EQ(total, "1536");
+    EXPECT_LE(most, 1536);
+    EXPECT_TRUE(messages().isEmpty()) << messages().join('|').toStdString();
+    EXPECT_EQ(SetCount, 1);
+    EXPECT_EQ(MemoryImage.size(), 1536u - 256);
+    expectPortHandedBack(*main);
+    QStringList bytes = meter.receivedBytes();
+    bytes = bytes.mid(int(bytes.indexOf("50")) + 1);
+    bytes.removeAll("41");
+    QStringList expected(24, "79");
+    expected << "51";
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(HygroVadroLogger, ClosingTheProgressWindowEndsTheDownloadAndKeepsTheSetsHeldBefore) {
+    for (const char *ident : {"1", "13"}) {
+        const bool block = QByteArray(ident) != "13";
+        HygroSim meter({"--model", "586", "--ident", ident, "--sets", "2", "--records", "20"});
+        auto main = startVadro({meter.path()});
+        ASSERT_TRUE(LinkUp);
+        main->LoadData1Click();
+        ASSERT_EQ(SetCount, 2);
+        LoggerDataUnsaved = false;
+        // A full memory at the line's pace: more than a minute to come.
+        ASSERT_TRUE(meter.control("memory --sets 4 --records 4000"));
+        ASSERT_TRUE(meter.control("paced on"));
+
+        bool closed = true;
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (frmScope && frmScope->lblBytesReceived->text().toInt() > 0) {
+                watch.stop();
+                closed = frmScope->close();
+            }
+        });
+        watch.start();
+        QElapsedTimer clock;
+        clock.start();
+        main->LoadData1Click();
+        const qint64 ms = clock.elapsed();
+        printf("%s mode, progress window closed: ended after %lld ms\n", block ? "block" : "stream", (long long)ms);
+        EXPECT_FALSE(closed) << ident; // the download frees it
+        EXPECT_FALSE(frmScope) << ident;
+        EXPECT_TRUE(messages().isEmpty()) << ident << messages().join('|').toStdString();
+        expectPortHandedBack(*main);
+        EXPECT_FALSE(LoggerDataUnsaved) << ident;
+        EXPECT_EQ(SetCount, 2) << ident;
+        ASSERT_TRUE(frmDataLogger);
+        EXPECT_EQ(frmDataLogger->Grid2->RowCount(), 3) << ident;
+        EXPECT_EQ(frmDataLogger->Grid1->RowCount(), 21) << ident;
+        // Block mode tells the meter to stop.
+        if (block) {
+            EXPECT_EQ(afterLastRequest(meter).filter("51").size(), 1) << ident;
+        }
+    }
+}
+
+TEST(HygroVadroLogger, ClosingTheMainWindowDuringADownloadClosesItOnceTheDownloadEnded) {
+    HygroSim meter({"--model", "586", "--ident", "1", "--sets", "2", "--records", "20"});
+    auto main = startVadro({meter.path()});
+    ASSERT_TRUE(LinkUp);
+    main->LoadData1Click();
+    ASSERT_EQ(SetCount, 2);
+    ASSERT_TRUE(LoggerDataUnsaved);
+    ASSERT_TRUE(meter.control("memory --sets 4 --records 4000"));
+    ASSERT_TRUE(meter.control("paced on"));
+
+    // The close box while blocks come in. No modal window may stand in front of the main
+    // window: the window system would drop its close box, then and after.
+    bool blocked = false, acceptedAtOnce = true;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!frmScope || frmScope->lblBytesReceived->text().toInt() == 0) return;
+        watch.stop();
+        blocked = QApplication::activeModalWidget() != nullptr;
+        acceptedAtOnce = main->close();
+    });
+    watch.start();
+    // The downloaded sets are unsaved: the usual question comes, once the download ended.
+    forms::DialogScript().pushButton(forms::mrNo);
+    main->LoadData1Click();
+    EXPECT_FALSE(blocked);
+    EXPECT_FALSE(acceptedAtOnce);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(messages(), QStringList{"Save DataLogger Data ?"});
+    EXPECT_FALSE(main->Comm1->Active());
+    EXPECT_FALSE(main->MainTimer->isActive());
+    EXPECT_FALSE(DownloadBusy);
+    EXPECT_EQ(SetCount, 2);
+    EXPECT_EQ(afterLastRequest(meter).filter("51").size(), 1);
 }
 
 TEST(HygroVadroLogger, SavedRecordsReadBackWithOpenAndTheCloseQuestion) {

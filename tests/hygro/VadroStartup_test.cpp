@@ -109,8 +109,9 @@ TEST(HygroVadroStartup, PortsThatWillNotOpenSayWhyBesideNoConnection) {
     EXPECT_EQ(main->StatusText(1), "No Connection");
     const QString why = main->StatusText(0);
     EXPECT_TRUE(why.startsWith(meter.path() + ": permission denied.")) << why.toStdString();
-    EXPECT_TRUE(why.contains("\"dialout\"") && why.contains("log in again")) << why.toStdString();
-    EXPECT_TRUE(why.contains(missing + ": The system cannot find the file specified.")) << why.toStdString();
+    // Root's port as nobody: its group may not use it; a user's own port: its mode.
+    EXPECT_TRUE(why.contains("an administrator must grant access") || why.contains("chmod u+rw")) << why.toStdString();
+    EXPECT_TRUE(why.contains(missing + ": there is no such port (is the adapter plugged in?).")) << why.toStdString();
 
     // However long the reasons, "No Connection" shows whole, once the status bar is laid out.
     const auto whole = [&] {
@@ -135,6 +136,26 @@ TEST(HygroVadroStartup, PortsThatWillNotOpenSayWhyBesideNoConnection) {
     ASSERT_TRUE(tickAndWaitForFrame(*main));
     EXPECT_TRUE(LinkUp);
     EXPECT_EQ(main->StatusText(1), meter.path());
+}
+
+// The reasons stay while no meter is heard; the first frame, from the meter on
+// another port that answers only now, takes them from the bar and its tooltip.
+TEST(HygroVadroStartup, ReasonsLeaveOnceTheMeterOnAnotherPortIsHeard) {
+    HygroSim meter({"--model", "585", "--silent"});
+    const QString missing = "/dev/ttyNoSuchPort7";
+    auto main = startVadro({meter.path(), missing});
+    ASSERT_FALSE(LinkUp);
+    EXPECT_TRUE(main->StatusText(0).startsWith(missing)) << main->StatusText(0).toStdString();
+    EXPECT_TRUE(main->statusBar()->toolTip().startsWith(missing));
+    manualTicks(*main);
+    main->MainTimerTimer();
+    EXPECT_FALSE(main->StatusText(0).isEmpty());
+
+    ASSERT_TRUE(meter.control("silent off"));
+    ASSERT_TRUE(tickAndWaitForFrame(*main));
+    EXPECT_TRUE(LinkUp);
+    EXPECT_EQ(main->StatusText(0), "");
+    EXPECT_EQ(main->statusBar()->toolTip(), "");
 }
 
 TEST(HygroVadroStartup, ClosedDuringTheSearchStartsNothingAndLeavesNoPortOpen) {

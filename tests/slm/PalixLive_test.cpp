@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -142,7 +143,7 @@ TEST_F(Palix, QuickButtonsPickTheListEntry) {
     port->Port1_Click();
     EXPECT_TRUE(vb::Ended());
     EXPECT_EQ(lastMessage(),
-              "No device found, try again!\n\n/dev/no-such-port: The system cannot find the file specified.");
+              "No device found, try again!\n\n/dev/no-such-port: there is no such port (is the adapter plugged in?).");
 }
 
 TEST_F(Palix, PortThatWillNotOpenSaysWhyBelowNoDeviceFound) {
@@ -155,7 +156,8 @@ TEST_F(Palix, PortThatWillNotOpenSaysWhyBelowNoDeviceFound) {
     const QString text = lastMessage();
     EXPECT_TRUE(text.startsWith("No device found, try again!\n\n" + sim.path() + ": permission denied."))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("\"dialout\"") && text.contains("log in again")) << text.toStdString();
+    EXPECT_TRUE(text.contains("an administrator must grant access") || text.contains("chmod u+rw"))
+        << text.toStdString();
 }
 
 TEST_F(Palix, CaptionToggle) {
@@ -294,6 +296,32 @@ TEST_F(Palix, VanishedPortNeitherCrashesNorHolds) {
     EXPECT_TRUE(steps.run(15s));
     EXPECT_TRUE(vb::Ended());
     EXPECT_FALSE(p->COM.PortOpen());
+}
+
+// An adapter pulled and plugged in again at the same path (a link named in
+// METER_PORTS, removed with its terminal and made again on a new one): the link-lost
+// routine's handshake reaches the meter on it, and the panel is live again.
+TEST_F(Palix, ReplugAtTheSamePathIsUsedAgain) {
+    auto sim = std::make_unique<SlmSim>(QStringList{"--level", "55"});
+    ASSERT_TRUE(sim->ok());
+    const QString link = QString::fromStdString(testsupport::makeTempDir()) + "/ttyUSB0";
+    ASSERT_TRUE(QFile::link(sim->path(), link));
+    Panel *p = open(link, "COM1");
+    ASSERT_TRUE(testsupport::waitUntil([&] { return live(p); }, 10s));
+    Steps steps;
+    steps.then([] { return true; },
+               [&] {
+                   QFile::remove(link);
+                   sim.reset();
+               });
+    steps.then([&] { return p->LblCOM->text() == "No COM"; },
+               [&] {
+                   sim = std::make_unique<SlmSim>(QStringList{"--level", "65"});
+                   QFile::link(sim->path(), link);
+               });
+    steps.then([&] { return live(p) && p->LblValue->text() == "65.0"; });
+    EXPECT_TRUE(steps.run(20s));
+    EXPECT_EQ(p->COM.DevicePath(), link);
 }
 
 // Closing the window while a size query waits for its answer closes the port under

@@ -166,8 +166,9 @@ size_t blockCount() { return (image.size() + 63) / 64; }
 void sendBlock() {
     const size_t from = size_t(transfer.block) * 64;
     if (memory.stallAt >= 0 && from + 64 > size_t(memory.stallAt)) return; // silence from here on
-    std::vector<uint8_t> b(image.begin() + long(from), image.begin() + long(std::min(from + 64, image.size())));
-    b.resize(64, 0xFF);
+    // Past the image (a meter sending for ever) the blocks hold FF.
+    std::vector<uint8_t> b(64, 0xFF);
+    for (size_t i = 0; i < 64 && from + i < image.size(); ++i) b[i] = image[from + i];
     unsigned sum = 0;
     for (uint8_t x : b) sum += x;
     uint8_t checksum = uint8_t(sum);
@@ -195,7 +196,7 @@ void startMemoryTransfer() {
 bool blockAnswer(uint8_t byte) {
     if (!transfer.active) return false;
     if (byte == 'y') {
-        if (size_t(transfer.block) + 1 >= blockCount()) {
+        if (size_t(transfer.block) + 1 >= blockCount() && !memory.forEver) {
             transfer.active = false; // that was the last: the meter falls silent
         } else {
             transfer.block += 1;
@@ -232,6 +233,7 @@ void answer(uint8_t byte) {
 int memoryOption(const std::string &name, const char *next) {
     if (name == "--logger-fahrenheit") return memory.fahrenheit = true, 1;
     if (name == "--empty-memory") return memory.empty = true, 1;
+    if (name == "--blocks-for-ever") return memory.forEver = true, 1;
     int *field = nullptr;
     int low = -1, high = 1 << 24, mask = 0;
     if (name == "--sets")

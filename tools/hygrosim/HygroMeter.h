@@ -27,6 +27,7 @@ struct Behaviour {
 struct Memory {
     int sets = 3, records = 120, rate = 5, stride = 0; // stride 0: by model
     bool fahrenheit = false, empty = false;
+    bool forEver = false; // block mode: valid blocks of FF after the last, until Q
     int badDate = 0, padTo = 0;
     int badChecksum = -1, alwaysBadChecksum = -1, partialBlock = -1, stallAt = -1;
     int headerSets = -1, headerLast = -1, countBeyond = 0;

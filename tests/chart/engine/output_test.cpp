@@ -1,12 +1,16 @@
 // Printing through the printer layer, file and clipboard exports, the text export.
 
 #include "ChartFixture.h"
+#include "chart/engine/Export.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/NamedPipe.h"
 #include "platform/forms/Printer.h"
+#include "support/FormsSupport.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -16,6 +20,9 @@
 #include <QMimeData>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace fixture;
 using testsupport::pdfText;
@@ -95,6 +102,64 @@ TEST(ChartOutput, FileExportsInEveryFormat) {
     chart::ceDestroy(h);
 }
 
+// Every row of the export table, chosen in the export dialog by its value and sent to a
+// file and to the clipboard at the size asked for.
+TEST(ChartOutput, EveryExportTypeThroughTheDialog) {
+    using chart::engine::ExportDest;
+    using chart::engine::ExportSizeUnit;
+    Parent parent;
+    HWND h = humidityChart(parent.hwnd);
+    const QString dir = QString::fromStdString(testsupport::makeTempDir());
+    for (const chart::engine::ExportType &t : chart::engine::exportTypes()) {
+        const QString path = dir + "/c." + t.extension;
+        auto run = [&](ExportDest dest) {
+            chart::ceSetDialogScript([&](QWidget &w) {
+                auto choose = [&](const char *name, int value) {
+                    auto *c = w.findChild<QComboBox *>(name);
+                    c->setCurrentIndex(c->findData(value));
+                    ASSERT_EQ(c->currentData().toInt(), value) << name;
+                };
+                choose("type", int(t.format));
+                choose("destination", int(dest));
+                choose("units", int(ExportSizeUnit::Pixels));
+                w.findChild<QSpinBox *>("width")->setValue(640);
+                w.findChild<QSpinBox *>("height")->setValue(320);
+                w.findChild<QLineEdit *>("file")->setText(path);
+                static_cast<QDialog &>(w).accept();
+            });
+            EXPECT_EQ(chart::ceExportDialog(h), 1) << t.label;
+            chart::ceSetDialogScript(nullptr);
+        };
+        run(ExportDest::File);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << t.label;
+        const QByteArray body = file.readAll();
+        QGuiApplication::clipboard()->clear();
+        run(ExportDest::Clipboard);
+        const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(clip, nullptr);
+        if (!t.picture) {
+            EXPECT_TRUE(body.startsWith("Point\t%RH X\t%RH\t")) << t.label;
+            EXPECT_EQ(clip->text().toUtf8(), body) << t.label;
+            EXPECT_FALSE(clip->hasImage()) << t.label;
+            continue;
+        }
+        QImageReader r(path);
+        EXPECT_EQ(r.format(), QByteArray(t.extension) == "jpg" ? "jpeg" : QByteArray(t.extension)) << t.label;
+        if (r.format() == "svg") {
+            EXPECT_TRUE(body.contains("viewBox=\"0 0 640 320\""));
+            EXPECT_TRUE(body.contains("HUMIDITY"));
+        } else {
+            EXPECT_EQ(r.size(), QSize(640, 320)) << t.label;
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(640, 320)) << t.label;
+        if (t.mime) {
+            EXPECT_FALSE(clip->data(t.mime).isEmpty()) << t.label;
+        }
+    }
+    chart::ceDestroy(h);
+}
+
 TEST(ChartOutput, ClipboardCarriesImageAndSvg) {
     Parent parent;
     HWND h = humidityChart(parent.hwnd);
@@ -138,11 +203,15 @@ TEST(ChartOutput, ExportDialogWritesWhatWasChosen) {
     Parent parent;
     HWND h = humidityChart(parent.hwnd);
     const QString file = QString::fromStdString(testsupport::makeTempDir()) + "/chosen.jpg";
+    // The dialog starts from the chart's export settings: JPEG to a file in inches.
+    chart::ceSetInt(h, chart::id::ExportTypeDef, 2);
+    chart::ceSetInt(h, chart::id::ExportDestDef, 1);
+    chart::ceSetInt(h, chart::id::ExportSizeDef, 2);
     chart::ceSetDialogScript([&](QWidget &w) {
         ASSERT_EQ(w.objectName(), "export");
-        w.findChild<QComboBox *>("type")->setCurrentIndex(2);        // JPEG
-        w.findChild<QComboBox *>("destination")->setCurrentIndex(1); // file
-        w.findChild<QComboBox *>("units")->setCurrentIndex(2);       // inches
+        EXPECT_EQ(w.findChild<QComboBox *>("type")->currentText(), "JPEG");
+        EXPECT_EQ(w.findChild<QComboBox *>("destination")->currentText(), "File");
+        EXPECT_EQ(w.findChild<QComboBox *>("units")->currentText(), "Inches");
         w.findChild<QSpinBox *>("width")->setValue(4);
         w.findChild<QSpinBox *>("height")->setValue(2);
         w.findChild<QLineEdit *>("file")->setText(file);
@@ -153,5 +222,67 @@ TEST(ChartOutput, ExportDialogWritesWhatWasChosen) {
     QImageReader r(file);
     EXPECT_EQ(r.format(), "jpeg");
     EXPECT_EQ(r.size(), QSize(384, 192)); // 96 pixels an inch
+    chart::ceDestroy(h);
+}
+
+// A pipe or a device named for an export is refused before anything opens it (a pipe's
+// open would wait for a reader, or hand the picture to one); a file the disk cannot take
+// is not left in part. The user who chose the name in the export dialog is told why.
+TEST(ChartOutput, ExportsRefuseWhatIsNoFileAndSayWhyNothingWasWritten) {
+    Parent parent;
+    HWND h = humidityChart(parent.hwnd);
+    const QString dir = QString::fromStdString(testsupport::makeTempDir());
+    const QString pipePath = dir + "/pipe.png";
+    NamedPipe pipe(pipePath);
+    ASSERT_TRUE(pipe.made());
+    PipePartner reader(pipePath, PipePartner::Reader);
+    const QByteArray name = pipePath.toLocal8Bit();
+    std::int32_t pair[2] = {0, 0};
+    for (auto fn : {chart::ceMetaToFile, chart::ceBmpToFile, chart::ceJpegToFile, chart::cePngToFile})
+        EXPECT_EQ(fn(h, pair, name.constData()), 0);
+    EXPECT_EQ(chart::ceTextExportDialog(h, 0, name.constData()), 0);
+    EXPECT_TRUE(forms::DialogScript().log().empty()); // a caller's name: told by the result
+
+    struct Case {
+        const char *name;
+        int type; // PNG, or the data as text
+        QString file;
+        rlim_t diskBytes;
+        QString says;
+    } cases[] = {
+        {"a picture into a pipe", 3, pipePath, RLIM_INFINITY,
+         pipePath + " cannot be written as a file: it is a named pipe."},
+        {"the text into a device", 4, "/dev/null", RLIM_INFINITY,
+         "/dev/null cannot be written as a file: it is a device."},
+        {"a picture on a full disk", 3, dir + "/full.png", 100,
+         "Cannot write file \"" + dir + "/full.png\". File too large"},
+        {"the text on a full disk", 4, dir + "/full.txt", 100,
+         "Cannot write file \"" + dir + "/full.txt\". File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        forms::DialogScript().reset();
+        chart::ceSetDialogScript([&](QWidget &w) {
+            w.findChild<QComboBox *>("type")->setCurrentIndex(c.type);
+            w.findChild<QComboBox *>("destination")->setCurrentIndex(1); // file
+            w.findChild<QLineEdit *>("file")->setText(c.file);
+            static_cast<QDialog &>(w).accept();
+        });
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        if (c.diskBytes != RLIM_INFINITY) small.rlim_cur = c.diskBytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = chart::ceExportDialog(h);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+        chart::ceSetDialogScript(nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
+    }
+    EXPECT_TRUE(reader.waiting()) << "the pipe was opened";
+    EXPECT_FALSE(pipe.blockedAReader());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList()); // nothing in part, nothing aside
     chart::ceDestroy(h);
 }

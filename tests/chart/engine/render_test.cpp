@@ -354,8 +354,10 @@ TEST(ChartRender, DenseRunsAreReducedToWhatAPixelColumnShows) {
             EXPECT_TRUE(run.dense);
             EXPECT_LT(want.size(), all.size() / 4) << "subset " << s << " run " << k;
             ASSERT_EQ(got.size(), want.size()) << "subset " << s << " run " << k;
+            // The pixels of data in double precision are kept in single precision
+            // (within 1e-4 of a pixel here); neighbouring points lie 0.013 apart.
             for (std::size_t j = 0; j < want.size(); ++j)
-                ASSERT_LT((got[j] - want[j]).manhattanLength(), 1e-6)
+                ASSERT_LT((got[j] - want[j]).manhattanLength(), 1e-4)
                     << "subset " << s << " run " << k << " point " << j;
         }
     }
@@ -576,6 +578,19 @@ HWND scatteredChart(
     return h;
 }
 
+// Gives the chart's points x values as the programs chart them: date-times in days
+// (XDataII), a few seconds apart at uneven steps, the same for every subset.
+void withDates(HWND h, int subsets, int points) {
+    chart::ceSetInt(h, 3018, 1); // DateTimeMode
+    chart::ceSetInt(h, 3016, 1); // UsingXDataII
+    double t = kDay0 + 9.5 / 24;
+    for (int i = 0; i < points; ++i) {
+        t += (1 + (i * 7919) % 5) / 86400.0;
+        for (int s = 0; s < subsets; ++s) setX(h, s, i, t);
+    }
+    chart::ceReinitialize(h);
+}
+
 QImage pictureOf(const chart::engine::PropertyStore &p, const chart::engine::Frame &f) {
     QImage img(f.width, f.height, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::black);
@@ -600,10 +615,15 @@ int differingPixels(const QImage &a, const QImage &b) {
 TEST(ChartRender, ACompactFrameDrawsThePictureOfTheExactOne) {
     struct Case {
         int subsets, points, method;
+        bool dates = false; // x values are date-times (XDataII), kept as pixels
     };
-    // Line, Point, Points + line, Bar, Area.
-    for (Case c : {Case{60, 400, 0}, Case{60, 400, 2}, Case{30, 300, 3}, Case{8, 100, 1}, Case{6, 200, 5}}) {
+    // Line, Point, Points + line, Bar, Area; without x values and with dates.
+    for (Case c : {Case{60, 400, 0}, Case{60, 400, 2}, Case{30, 300, 3}, Case{8, 100, 1}, Case{6, 200, 5},
+                   Case{60, 400, 0, true}, Case{60, 400, 2, true}, Case{30, 300, 3, true}, Case{8, 100, 1, true},
+                   Case{6, 200, 5, true}}) {
+        SCOPED_TRACE(c.dates ? "dates" : "no x values");
         HWND h = scatteredChart(c.subsets, c.points, c.method);
+        if (c.dates) withDates(h, c.subsets, c.points);
         const chart::engine::PropertyStore &p = chart::engine::Engine::find(h)->props();
         const chart::engine::Frame exact = chart::engine::buildFrame(p, 640, 360, SIZE_MAX, SIZE_MAX);
         const chart::engine::Frame compact = chart::engine::buildFrame(p, 640, 360, 0, 0);
@@ -623,13 +643,22 @@ TEST(ChartRender, ACompactFrameDrawsThePictureOfTheExactOne) {
 TEST(ChartRender, AFrameCutByNullsIntoShortRunsTurnsCompactWithTheSamePicture) {
     const int subsets = 2, points = 12000;
     const std::size_t bound = 8000; // above what the subsets would keep if reduced, below what they keep
-    // Line, Point, Bar, Area, Spline, Points + line, Step.
-    for (int method : {0, 2, 1, 3, 16, 17, 21}) {
+    // Line, Point, Bar, Area, Spline, Points + line, Step; without x values and with dates.
+    struct Case {
+        int method;
+        bool dates;
+    };
+    std::vector<Case> cases;
+    for (const bool dates : {false, true})
+        for (int method : {0, 2, 1, 3, 16, 17, 21}) cases.push_back({method, dates});
+    for (const auto [method, dates] : cases) {
+        SCOPED_TRACE(dates ? "dates" : "no x values");
         // Runs of one, two and three points, and one long run that is reduced.
         HWND h = scatteredChart(subsets, points, method, 640, 360, 4242, [](int s, int i) {
             const bool longRun = s == 1 && i >= 3000 && i < 6000;
             return !longRun && i % (2 + (i / 1000 + s) % 3) == 0;
         });
+        if (dates) withDates(h, subsets, points);
         const chart::engine::PropertyStore &p = chart::engine::Engine::find(h)->props();
         const chart::engine::Frame exact = chart::engine::buildFrame(p, 640, 360, SIZE_MAX, SIZE_MAX);
         ASSERT_FALSE(exact.isCompact);

@@ -46,11 +46,13 @@ struct Driven {
     int result = -1;  // of the Finish step
     long long endMs = 0;
     std::vector<long long> waits;
+    long long peak = 0; // the most bytes the image held
 };
 
 // Drives `t` from time 0: `answer` gives the bytes that arrive for each command sent
-// ('P' first); they are there before the next step.
-Driven drive(LoggerTransfer &t, const std::function<Bytes(char)> &answer) {
+// ('P' first); they are there before the next step. `cancelAt`: the step at which the
+// user cancels (none when negative).
+Driven drive(LoggerTransfer &t, const std::function<Bytes(char)> &answer, int cancelAt = -1) {
     Driven r;
     long long now = 0;
     Bytes queued = answer('P');
@@ -59,6 +61,8 @@ Driven drive(LoggerTransfer &t, const std::function<Bytes(char)> &answer) {
             t.receive(queued.data(), queued.size(), now);
             queued.clear();
         }
+        if (guard == cancelAt) t.cancel();
+        r.peak = std::max(r.peak, t.progress());
         const LoggerStep s = t.next(now);
         if (s.kind == LoggerStep::Finish) {
             r.result = s.result;
@@ -166,7 +170,7 @@ TEST(HygroLoggerTransfer, StreamSilenceCountsFromTheLastData) {
     EXPECT_EQ(t.next(8002).kind, LoggerStep::Finish); // and stays finished
 }
 
-TEST(HygroLoggerTransfer, BlockAnswersEachBlockAndEndsOnSilence) {
+TEST(HygroLoggerTransfer, BlockAnswersEachBlockAndQuitsOnceWhole) {
     const Bytes m = memory(40); // 432 bytes: seven blocks, the last one padded
     size_t at = 0;
     int sends = 0;
@@ -181,8 +185,9 @@ TEST(HygroLoggerTransfer, BlockAnswersEachBlockAndEndsOnSilence) {
         if (sends == 5) b.resize(20);
         return b;
     });
-    EXPECT_EQ(r.sent, "yynynynyyy");
+    EXPECT_EQ(r.sent, "yynynynyyyQ");
     EXPECT_EQ(r.result, 0);
+    EXPECT_LT(r.endMs, LoggerSilenceMs); // not waiting for the meter to fall silent
     EXPECT_TRUE(t.totalKnown());
     EXPECT_EQ(t.total(), 448);
     EXPECT_EQ(t.barMaximum(), int(m.size()));
@@ -219,13 +224,19 @@ TEST(HygroLoggerTransfer, BlockQuits) {
         const char *what;
         int badBlocks;    // damaged blocks sent before good ones
         int lastPos;      // announced in the header
+        bool forEver;     // the meter goes on sending valid blocks after its memory
         std::string sent; // answers up to the end
+        long long peak;   // the most the image held
         int take;
     };
     const Case cases[] = {
-        {"twenty bad blocks are retried", 20, 431, std::string(20, 'n') + "yyyyyyy", lrSuccess},
-        {"the twenty-first ends it", 21, 431, std::string(21, 'n') + "Q", lrNoHeader},
-        {"an image beyond the memory", 0, LoggerMaxImage, "yQ", lrNoHeader},
+        {"twenty bad blocks are retried", 20, 431, false, std::string(20, 'n') + "yyyyyyyQ", 448, lrSuccess},
+        {"the twenty-first ends it", 21, 431, false, std::string(21, 'n') + "Q", 0, lrNoHeader},
+        {"an image beyond the memory", 0, LoggerMaxImage, false, "yQ", 64, lrNoHeader},
+        {"blocks for ever end at the announced length", 0, 431, true, "yyyyyyyQ", 448, lrSuccess},
+        {"and at the largest memory", 0, LoggerMaxImage - 1, true, std::string(LoggerMaxImage / 64, 'y') + "Q",
+         LoggerMaxImage, lrSuccess},
+        {"a header announcing less than itself", 0, 100, true, "yyyyQ", 256, lrBadFraming},
     };
     for (const Case &c : cases) {
         Bytes m = memory(40);
@@ -236,12 +247,47 @@ TEST(HygroLoggerTransfer, BlockQuits) {
         const Driven r = drive(t, [&](char cmd) {
             if (cmd == 'Q') return Bytes{};
             if (cmd == 'y') ++at;
-            if (at * 64 >= m.size()) return Bytes{};
+            if (at * 64 >= m.size() && !c.forEver) return Bytes{};
             return block(m, at, bad++ < c.badBlocks);
         });
         EXPECT_EQ(r.sent, c.sent) << c.what;
         EXPECT_EQ(r.result, 0) << c.what;
+        EXPECT_EQ(r.peak, c.peak) << c.what;
         LoggerImage image;
         EXPECT_EQ(t.takeImage(4, Now, image), c.take) << c.what;
+    }
+}
+
+TEST(HygroLoggerTransfer, CancelEndsEitherMode) {
+    const Bytes m = memory(400); // 1872 bytes
+    struct Case {
+        const char *what;
+        bool stream;
+        int cancelAt;     // the step the user cancels at
+        std::string sent; // answers up to the end
+        int result;
+    };
+    const Case cases[] = {
+        {"block mode before the first block", false, 0, "Q", lrCancelled},
+        {"block mode after three blocks", false, 3, "yyyQ", lrCancelled},
+        {"stream mode", true, 2, "", lrCancelled},
+        {"block mode once \"Q\" has gone: the image stands", false, 31, std::string(30, 'y') + "Q", 0},
+    };
+    for (const Case &c : cases) {
+        size_t at = 0;
+        LoggerTransfer t(c.stream, 9600, 0);
+        const Driven r = drive(
+            t,
+            [&](char cmd) {
+                if (c.stream) return Bytes(m.begin(), m.begin() + 300); // the header and a little
+                if (cmd == 'Q') return Bytes{};
+                if (cmd == 'y') ++at;
+                return at * 64 >= m.size() ? Bytes{} : block(m, at);
+            },
+            c.cancelAt);
+        EXPECT_EQ(r.sent, c.sent) << c.what;
+        EXPECT_EQ(r.result, c.result) << c.what;
+        t.cancel();
+        EXPECT_EQ(t.next(r.endMs).result, c.result) << c.what; // a cancel after the end changes nothing
     }
 }

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QWindow>
@@ -162,6 +163,33 @@ TEST(VbRuntime, MoveFormPlacesTheOuterFrame) {
 
     vb::MoveForm(&panel, 40, 30); // shown and framed
     EXPECT_TRUE(testsupport::waitUntil([&] { return panel.frameGeometry().topLeft() == QPoint(40, 30); }, 5s));
+}
+
+// A form placed, or moved later (as a window manager that places by the client area
+// did), with its title bar above the screen or off its side comes back where its title
+// bar can be reached; a place on the screen is kept as it is.
+TEST(VbRuntime, AFormsTitleBarStaysOnItsScreen) {
+    QWidget form;
+    form.resize(300, 200);
+    vb::MoveForm(&form, 10, -20);
+    form.show();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }));
+    const QRect room = form.screen()->availableGeometry();
+    EXPECT_TRUE(testsupport::waitUntil([&] { return vb::FormGeometry(&form).top() == room.top(); }, 5s))
+        << vb::FormGeometry(&form).y();
+    EXPECT_EQ(vb::FormGeometry(&form).left(), 10);
+
+    form.move(room.right() + 50, room.top() - 30);
+    EXPECT_TRUE(testsupport::waitUntil(
+        [&] {
+            const QRect f = vb::FormGeometry(&form);
+            return f.top() >= room.top() && f.left() <= room.right() + 1 - 100;
+        },
+        5s))
+        << vb::FormGeometry(&form).x() << "," << vb::FormGeometry(&form).y();
+
+    vb::MoveForm(&form, 40, 30);
+    EXPECT_TRUE(testsupport::waitUntil([&] { return vb::FormGeometry(&form).topLeft() == QPoint(40, 30); }, 5s));
 }
 
 } // namespace
