@@ -7,6 +7,7 @@
 #include "Memory.h"
 #include "slm/core/Meter.h"
 #include "slm/MeterExchange.h"
+#include "slm/core/LiveFrame.h"
 #include "RealTimeSLM.h"
 #include "slm/core/Rs232.h"
 #include "ToolbarIcons.h"
@@ -416,26 +417,15 @@ void Panel::LblCOM_Click() {
 
 void Panel::Timer1_Timer() {
     if (!COM.PortOpen()) return;
-    QByteArray frame;
-    for (;;) {
-        int count = 0;
-        COM.SetInputLen(0);
-        COM.Input();
-        do {
-            Delay(0.01);
-            if (vb::Ended() || !COM.PortOpen()) return;
-            ++count;
-        } while (COM.InBufferCount() < 6 && count < 20);
-        if (count >= 20) {
-            COM.Input();
-            NoDataRoutine();
-            return;
-        }
-        frame = vb::RightB(COM.Input(), 6);
-        // The idle frame is framed too, but it answers another reader's probe inside
-        // this wait and carries no reading.
-        if (IsFramed(frame) && frame != IdleFrame()) break;
+    LiveFramePick pick;
+    const auto received = [&](const QByteArray &bytes) { pick.receive(bytes); };
+    for (MeterStep step; (step = pick.next(COM.InBufferCount())).kind != MeterStep::Done;)
+        if (RunLineStep(COM, step, received) && (vb::Ended() || !COM.PortOpen())) return;
+    if (pick.lost()) {
+        NoDataRoutine();
+        return;
     }
+    const QByteArray frame = pick.frame();
 
     if (SizeQueryPending) {
         if (!SendMeterCommand(COM, vb::Bytes({'G', 0, 0, 0}))) return;

@@ -1,6 +1,8 @@
 // The handshake: as a table of meters on bytes (only the last six bytes count), and on
 // a pseudo-terminal, where the program's waits and writes are the subject.
 
+#include "ExchangePlay.h"
+
 #include "slm/MeterExchange.h"
 #include "slm/core/Meter.h"
 #include "support/TestSupport.h"
@@ -20,48 +22,6 @@
 using namespace slm;
 
 namespace {
-
-// A line played for an exchange: `answer` gives what arrives while the step after a
-// write waits (per write, from 0). The trace: D drop, R read, N a NUL written, C
-// another write, W a wait (its seconds in `waits`), and "." done.
-struct Played {
-    std::string trace;
-    std::vector<double> waits;
-};
-
-template <class Exchange> Played play(Exchange &x, const std::function<QByteArray(int)> &answer, int steps = 200) {
-    Played p;
-    QByteArray port, coming;
-    int writes = 0;
-    for (int i = 0; i < steps; ++i) {
-        const MeterStep s = x.next(int(port.size()));
-        switch (s.kind) {
-            case MeterStep::Discard:
-                port.clear();
-                p.trace += 'D';
-                break;
-            case MeterStep::Read:
-                x.receive(port);
-                port.clear();
-                p.trace += 'R';
-                break;
-            case MeterStep::Send:
-                p.trace += s.bytes == QByteArray(1, '\0') ? 'N' : 'C';
-                coming += answer(writes++);
-                break;
-            case MeterStep::Delay:
-            case MeterStep::Events:
-                p.trace += 'W';
-                p.waits.push_back(s.kind == MeterStep::Delay ? s.seconds : s.ms / 1000.0);
-                port += coming;
-                coming.clear();
-                break;
-            case MeterStep::Done: p.trace += '.'; return p;
-            default: p.trace += '?'; break;
-        }
-    }
-    return p;
-}
 
 const QByteArray Live = vb::Bytes({0x02, 0x31, 0x20, 0x02, 0x8E, 0x03});
 
@@ -84,16 +44,20 @@ TEST(MeterLink, HandshakeEndsOnlyOnATrailingIdleFrame) {
     };
     for (const Case &c : cases) {
         Handshake h(0.2);
-        const Played p = play(
-            h, [&](int k) { return c.replies[std::min<size_t>(size_t(k), c.replies.size() - 1)]; },
-            int(c.trace.size()));
+        slmtest::Line line;
+        line.answer = [&](int k, const QByteArray &) {
+            return c.replies[std::min<size_t>(size_t(k), c.replies.size() - 1)];
+        };
+        const slmtest::Played p = slmtest::play(h, line, int(c.trace.size()));
         EXPECT_EQ(p.trace, c.trace) << c.what;
         EXPECT_EQ(h.done(), c.trace.back() == '.') << c.what;
         for (double w : p.waits) EXPECT_EQ(w, 0.2) << c.what;
     }
     // The link-lost routine probes every 0.02 s.
     Handshake fast(0.02);
-    EXPECT_EQ(play(fast, [&](int) { return IdleFrame(); }).waits, std::vector<double>{0.02});
+    slmtest::Line answered;
+    answered.answer = [](int, const QByteArray &) { return IdleFrame(); };
+    EXPECT_EQ(slmtest::play(fast, answered).waits, std::vector<double>{0.02});
 }
 
 TEST(MeterLink, HandshakeOnTheLine) {
