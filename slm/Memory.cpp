@@ -2,6 +2,7 @@
 
 #include "DataList.h"
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "slm/core/Meter.h"
 #include "slm/MeterExchange.h"
 #include "slm/core/MeterMemory.h"
@@ -350,7 +351,7 @@ void Memory::decodeSet(std::int64_t maxRecords) {
 
     QPointer<DataList> list = DataListForm();
     list->show();
-    for (int i = 0; i < 3; ++i) list->GridN(i)->SetRows(1);
+    list->ClearRows();
     if (decoded.HeaderDamaged) {
         vb::MsgBox(damagedSet, vb::vbOKOnly);
         if (!list || !list->isVisible() || vb::Ended()) return livePollOn();
@@ -369,9 +370,9 @@ void Memory::decodeSet(std::int64_t maxRecords) {
             vb::MsgBox(damagedSet, vb::vbOKOnly);
             if (!list || !list->isVisible() || vb::Ended()) return livePollOn();
         }
-        list->GridN(0)->AddItem(QString::number(i));
-        list->GridN(1)->AddItem(record.Stamp);
-        list->GridN(2)->AddItem(record.Level);
+        list->GridN(colNumber)->AddItem(QString::number(i));
+        list->GridN(colStamp)->AddItem(record.Stamp);
+        list->GridN(colLevel)->AddItem(record.Level);
         if (i == r || sinceEvents.elapsed() >= 30) {
             list->LblMessage->SetFloodPercent(int(double(i) / r * 100));
             list->setWindowTitle(QString::number(i) + " Records Completed");
