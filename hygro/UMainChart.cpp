@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -107,18 +106,19 @@ void TfrmMain::SaveChartTemplate(SciGraph *chart, const QString &path) {
                 .arg(QDir::toNativeSeparators(path)));
     const void *data = GlobalLock(block.h);
     // Written aside and put in place whole: a template is never left half written.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    forms::RegularSaveFile file;
+    QString error;
+    if (file.Create(path, &error) != forms::FileOpen::Opened) {
         GlobalUnlock(block.h);
-        throw forms::Exception(
-            QStringLiteral("Cannot create file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw forms::Exception(error);
     }
     const unsigned char length[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
                                      static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
-    const bool written = file.write(reinterpret_cast<const char *>(length), 4) == 4 &&
-                         (size == 0 || file.write(static_cast<const char *>(data), size) == qint64(size));
+    file.write(reinterpret_cast<const char *>(length), 4);
+    if (size > 0) file.write(static_cast<const char *>(data), size);
     GlobalUnlock(block.h);
-    if (!written || !file.commit()) throw forms::Exception(QStringLiteral("Stream write error"));
+    // A write that failed fails the commit, which then leaves the template that was there.
+    if (!file.Commit(&error)) throw forms::Exception(error);
 }
 
 bool TfrmMain::LoadChartTemplate(SciGraph *chart, const QString &path) {
@@ -252,7 +252,9 @@ void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX,
     // The chart is ready whatever happens to its template now; errors are shown
     // without ending the caller, which goes on with the windows and the poll.
     std::exception_ptr saveError;
-    if (!fromTemplate) {
+    // A pipe or a device in the template's place was named by the read; it is not
+    // written either.
+    if (!fromTemplate && forms::CheckWritablePath(path) == forms::FileOpen::Opened) {
         try {
             const QString folder = ChartTemplateFolder();
             if (!QDir().mkpath(folder))

@@ -85,9 +85,11 @@ bool TfrmMain::mnuSaveClick() {
         grid = logger->Grid1;
     else if (LoggerDataUnsaved && frmDataLogger)
         grid = frmDataLogger->Grid1;
-    LoggerDataUnsaved = false;
     SaveRealTimeList = false;
     if (!grid) return false;
+    // The downloaded data count as saved once their table is on disk whole, and only then:
+    // a save of another table, or one that wrote nothing, leaves the question at close.
+    const bool loggerTable = frmDataLogger && grid == frmDataLogger->Grid1;
     // The window may be closed while the dialogs and the loop let events through.
     forms::TWindowGuard window{grid};
     const int lastRow = grid->RowCount() - 1;
@@ -95,6 +97,7 @@ bool TfrmMain::mnuSaveClick() {
 
     SaveDialog1->InitialDir = ProgramFolder();
     if (!SaveDialog1->Execute()) return false;
+    const QString name = SaveDialog1->FileName;
 
     RowRange range;
     {
@@ -114,6 +117,13 @@ bool TfrmMain::mnuSaveClick() {
         }
         range = *resolved;
     }
+    if (range.from > range.to) {
+        // A range past the last row would leave an empty file in place of the rows.
+        forms::ShowMessage(QStringLiteral("The table has no row %1 (its last row is %2): nothing was saved.")
+                               .arg(range.from)
+                               .arg(lastRow));
+        return false;
+    }
 
     TfrmScope progress;
     progress.setWindowTitle(QStringLiteral("Saving Progress"));
@@ -126,14 +136,16 @@ bool TfrmMain::mnuSaveClick() {
     progress.Show();
     progress.ModalResult = forms::mrNone;
 
-    QFile file(SaveDialog1->FileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written aside and put in place at the end: a save that fails leaves the file that
+    // was there, and says so.
+    forms::RegularSaveFile file;
+    QString error;
+    if (file.Create(name, &error) != forms::FileOpen::Opened) {
         progress.close();
-        // Said plainly: the rows the user meant to keep are not on disk.
-        forms::ShowMessage(QStringLiteral("Cannot create file ") + SaveDialog1->FileName);
+        forms::ShowMessage(error);
         return false;
     }
-    const char sep = SeparatorForFileName(SaveDialog1->FileName);
+    const char sep = SeparatorForFileName(name);
     bool complete = true;
     for (int r = range.from; r <= range.to; ++r) {
         if (!window.Alive()) {
@@ -143,14 +155,21 @@ bool TfrmMain::mnuSaveClick() {
         progress.Progress1->setValue(progress.Progress1->value() + 1);
         QStringList cells;
         for (int c = colDate; c <= lastCol; ++c) cells << grid->Cells(c, r); // the number is not saved
-        file.write(FormatTableLine(cells, sep) + "\r\n");
+        const QByteArray line = FormatTableLine(cells, sep) + "\r\n";
+        if (file.write(line) != line.size()) break;
         if (!window.ProcessMessages() || progress.ModalResult == forms::mrCancel) {
             complete = false;
             break;
         }
     }
     progress.close();
-    file.close();
+    // What a cancelled save wrote is kept, as the rows it holds are; a failed write is
+    // met again by the commit, which then replaces nothing.
+    if (!file.Commit(&error)) {
+        forms::ShowMessage(error + QStringLiteral("\nThe table was not saved; its rows are kept."));
+        return false;
+    }
+    if (complete && loggerTable) LoggerDataUnsaved = false;
     return complete;
 }
 

@@ -136,7 +136,9 @@ private:
     int hotSpotRadius() const;
     bool zoomAllowed(bool vertical) const;
     void runPopup(const QPoint &at);
-    bool writeExport(ExportFormat f, const std::int32_t *pair, const QString &path);
+    // False with the reason in `error` when the file cannot be written.
+    bool writeExport(ExportFormat f, const std::int32_t *pair, const QString &path, QString *error);
+    bool writeDataText(const QString &path, QString *error) const;
     bool printOn(QPainter &g, const QRect &page);
 
     HWND hwnd_ = nullptr;

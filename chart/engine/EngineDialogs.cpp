@@ -5,6 +5,7 @@
 #include "chart/engine/Renderer.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Printer.h"
+#include "platform/forms/RegularFile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,7 +14,6 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -340,8 +340,19 @@ int Engine::exportDialog() {
             }
             return exportToClipboard(fmt, pair);
         case 1:
-            if (text) return textExportDialog(0, name.isEmpty() ? "" : name.constData()) && !name.isEmpty() ? 1 : 0;
-            return exportToFile(fmt, pair, name.constData());
+            if (name.isEmpty()) {
+                if (!text) return exportToFile(fmt, pair, "");
+                textExportDialog(0, ""); // the text shown, to copy or save from there
+                return 0;
+            }
+            {
+                // The user named the file here: a failure is told.
+                QString error;
+                const QString path = QString::fromLatin1(name);
+                if (text ? writeDataText(path, &error) : writeExport(fmt, pair, path, &error)) return 1;
+                forms::ShowMessage(error);
+                return 0;
+            }
         default: return printGraph(props_.integer(id::DefOrientation));
     }
 }
@@ -395,15 +406,17 @@ QString Engine::dataText() const {
     return out;
 }
 
+bool Engine::writeDataText(const QString &path, QString *error) const {
+    forms::RegularSaveFile f;
+    if (f.Create(path, error) != forms::FileOpen::Opened) return false;
+    f.write(dataText().toUtf8());
+    return f.Commit(error);
+}
+
 int Engine::textExportDialog(int, const char *text) {
     QString name = QString::fromLatin1(text ? text : "");
+    if (!name.isEmpty()) return writeDataText(name, nullptr) ? 1 : 0;
     QString data = dataText();
-    if (!name.isEmpty()) {
-        QFile f(name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        QByteArray bytes = data.toUtf8();
-        return f.write(bytes) == bytes.size() ? 1 : 0;
-    }
     QDialog dlg;
     dlg.setObjectName("textExport");
     dlg.setWindowTitle("Text Export");
@@ -426,12 +439,9 @@ int Engine::textExportDialog(int, const char *text) {
         sd.Filter = "Text files (*.txt)|*.txt|All files|*";
         sd.DefaultExt = "txt";
         if (!sd.Execute()) return;
-        QFile f(sd.FileName);
-        QByteArray bytes = data.toUtf8();
-        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size())
-            saved = true;
-        else
-            forms::ShowMessage("Cannot write " + sd.FileName);
+        QString error;
+        saved = writeDataText(sd.FileName, &error);
+        if (!saved) forms::ShowMessage(error);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     v->addWidget(buttons);

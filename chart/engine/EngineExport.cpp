@@ -4,10 +4,11 @@
 #include "chart/engine/Export.h"
 #include "chart/engine/Renderer.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/RegularFile.h"
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QFile>
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -65,20 +66,28 @@ const ExportType &exportType(Engine::ExportFormat format) {
     return kTypes[0];
 }
 
-bool Engine::writeExport(ExportFormat f, const std::int32_t *pair, const QString &path) {
+bool Engine::writeExport(ExportFormat f, const std::int32_t *pair, const QString &path, QString *error) {
     const ExportType &t = exportType(f);
     ExportOptions o;
     if (f == ExportFormat::Metafile) o.title = fromAnsi(props_.string(id::MainTitle));
     if (f == ExportFormat::Jpeg && props_.integer(2686 /*JpgQuality*/) > 0)
         o.quality = std::clamp(props_.integer(2686), 1, 100);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return t.write(*this, exportSize(pair, width(), height()), file, o) && file.flush();
+    forms::RegularSaveFile file;
+    if (file.Create(path, error) != forms::FileOpen::Opened) return false;
+    if (!t.write(*this, exportSize(pair, width(), height()), file, o)) {
+        if (error)
+            *error =
+                QStringLiteral("Cannot write file \"%1\". %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return file.Commit(error);
 }
 
 int Engine::exportToFile(ExportFormat f, const std::int32_t *pair, const char *file) {
     QString path = QString::fromLatin1(file ? file : "");
-    if (path.isEmpty()) {
+    const bool chosen = path.isEmpty();
+    if (chosen) {
         const char *ext = exportType(f).extension;
         forms::TSaveDialog sd;
         sd.DefaultExt = ext;
@@ -86,7 +95,11 @@ int Engine::exportToFile(ExportFormat f, const std::int32_t *pair, const char *f
         if (!sd.Execute()) return 0;
         path = sd.FileName;
     }
-    return writeExport(f, pair, path) ? 1 : 0;
+    QString error;
+    if (writeExport(f, pair, path, &error)) return 1;
+    // A name the user chose is told why nothing was written; a caller's, by the result.
+    if (chosen) forms::ShowMessage(error);
+    return 0;
 }
 
 int Engine::exportToClipboard(ExportFormat f, const std::int32_t *pair) {

@@ -1,4 +1,5 @@
 #include "Printer.h"
+#include "RegularFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -165,6 +166,12 @@ void TPrinter::BeginDoc() {
         printer_->setPrinterName(QPrinterInfo::defaultPrinter().printerName());
     } else {
         throw EPrinter("There is no default printer currently selected");
+    }
+    QString notAFile;
+    if (!file.isEmpty() && CheckWritablePath(file, &notAFile) != FileOpen::Opened) {
+        // A pipe or a device would block the job's open, or take its bytes.
+        restoreChoice();
+        throw EPrinter(notAFile);
     }
     printer_->setResolution(dpi_);
     printer_->setFullPage(true);

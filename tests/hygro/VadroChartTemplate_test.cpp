@@ -223,7 +223,7 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
     }
 
     {
-        SCOPED_TRACE("a named pipe in its place: refused at once, and a fresh template written over it");
+        SCOPED_TRACE("a named pipe in its place: refused at once, once, and left there");
         QFile::remove(path);
         NamedPipe pipe(path);
         ASSERT_TRUE(pipe.made());
@@ -232,12 +232,17 @@ TEST(HygroVadroChartTemplate, WrittenWhenMissingRewrittenAfterOkAndNeverFatal) {
         TfrmGraph *c = preparedChart(*main);
         expectDefaultColours(c->SciGraph1);
         EXPECT_EQ(messagesSaying(path + " cannot be read as a file: it is a named pipe."), 1);
+        EXPECT_EQ(forms::DialogScript().log().size(), 1u);
+        // The customise dialog's OK is told the template cannot be written there.
+        chart::ceSetDialogScript([](QWidget &dialog) { qobject_cast<QDialog *>(&dialog)->accept(); });
+        c->SciGraph1->SetSGactions(sgCustomize);
+        chart::ceSetDialogScript(nullptr);
+        EXPECT_EQ(messagesSaying(path + " cannot be written as a file: it is a named pipe."), 1);
         EXPECT_FALSE(pipe.blockedAReader());
-        bool accepted = false;
-        TfrmGraph *t = templateChart(*main, &accepted);
-        EXPECT_TRUE(accepted);
-        t->Close();
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_FALSE(QFileInfo(path).isFile());
         c->Close();
+        QFile::remove(path);
     }
 
     {

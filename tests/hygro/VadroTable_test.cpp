@@ -4,8 +4,10 @@
 #include "hygro/VadroFixture.h"
 
 #include "platform/forms/NamedPipe.h"
+#include "hygro/UDataLogger.h"
 #include "hygro/UGraph.h"
 #include "platform/forms/Printer.h"
+#include "support/FormsSupport.h"
 
 #include <QApplication>
 #include <QDate>
@@ -23,8 +25,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 
 using namespace hygrotest;
 using namespace hygro;
@@ -265,6 +269,41 @@ TEST(HygroVadroTable, OpenRefusesWhatIsNoTableFile) {
         EXPECT_EQ(messages.join("|").toStdString(), c.says.toStdString());
     }
     EXPECT_FALSE(pipe.blockedAReader());
+}
+
+// A pipe, a device or a folder chosen in the save dialog is refused with a message at
+// once, never opened: a pipe's open would wait for a reader, or hand the rows to one.
+TEST(HygroVadroTable, SaveRefusesWhatIsNoFile) {
+    auto main = startVadro({});
+    fillTable(RealTimeList->Grid1, 3);
+    activate(RealTimeList);
+    const QString dir = tempDir();
+    NamedPipe pipe(dir + "/pipe.csv");
+    ASSERT_TRUE(pipe.made());
+    PipePartner reader(dir + "/pipe.csv", PipePartner::Reader);
+    ASSERT_TRUE(QDir(dir).mkdir("folder.csv"));
+    ASSERT_TRUE(QFile::link("/dev/null", dir + "/device.csv"));
+    struct Case {
+        QString path, says;
+    };
+    const Case cases[] = {
+        {dir + "/pipe.csv", dir + "/pipe.csv cannot be written as a file: it is a named pipe."},
+        {dir + "/device.csv", dir + "/device.csv cannot be written as a file: it is a device."},
+        {dir + "/folder.csv", dir + "/folder.csv cannot be written as a file: it is a folder."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        forms::DialogScript().reset();
+        forms::DialogScript().setStrict(true);
+        forms::DialogScript().pushFile(c.path);
+        answerScope([](TfrmScope &s) { s.BitBtn1->click(); });
+        EXPECT_FALSE(main->mnuSaveClick());
+        EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
+    }
+    EXPECT_TRUE(reader.waiting()) << "the pipe was opened";
+    EXPECT_FALSE(pipe.blockedAReader());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"device.csv", "folder.csv", "pipe.csv"})); // nothing left aside
 }
 
 TEST(HygroVadroTable, TwentyFiveRowsOnA3300PixelPageAreOnePage) {
@@ -617,8 +656,99 @@ TEST(HygroVadroTable, ASaveThatDidNotHappenKeepsTheRealTimeRows) {
     EXPECT_FALSE(RealTimeList->Close());
     ASSERT_TRUE(RealTimeList);
     EXPECT_EQ(RealTimeList->Grid1->Cells(3, 2), "42.5");
-    bool told = false;
-    for (const auto &entry : forms::DialogScript().log())
-        told = told || entry.text == "Cannot create file " + unwritable;
-    EXPECT_TRUE(told);
+    EXPECT_EQ(testsupport::messagesSaying("Cannot create file \"" + unwritable + "\". No such file or directory"), 1);
+}
+
+// A save that wrote nothing, on a full disk or for a range past the last row, says so
+// and keeps the rows: the table's close and Stop go on only after a save, and the
+// downloaded data stay unsaved. A file the save would have replaced keeps what it held.
+TEST(HygroVadroTable, AFailedOrEmptySaveSaysSoAndKeepsTheRows) {
+    auto main = startVadro({});
+    const QString dir = tempDir();
+    const QString fullDisk = "Cannot write file \"" + dir +
+                             "/rt.csv\". File too large\n"
+                             "The table was not saved; its rows are kept.";
+    const QString pastTheRows = "The table has no row 50 (its last row is 10): nothing was saved.";
+    enum Via { TableClose, Stop, LoggerClose, LoggerSave };
+    struct Case {
+        const char *name;
+        Via via;
+        int rows;
+        bool diskFull;
+        QString says;
+    } cases[] = {
+        {"the table's close, a full disk", TableClose, 2000, true, fullDisk},
+        {"the table's close, rows 50 to 60 of 10", TableClose, 10, false, pastTheRows},
+        {"Stop, a full disk", Stop, 2000, true, fullDisk},
+        {"Stop, rows 50 to 60 of 10", Stop, 10, false, pastTheRows},
+        {"the data-logger window's close, a full disk", LoggerClose, 2000, true, fullDisk},
+        {"Save on the downloaded data, a full disk", LoggerSave, 2000, true, fullDisk},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        forms::DialogScript().reset();
+        const QString path = dir + "/rt.csv";
+        {
+            QFile before(path);
+            ASSERT_TRUE(before.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            before.write("an earlier save\r\n");
+        }
+        TfrmDataLogger *logger = nullptr;
+        forms::TStringGrid *grid = nullptr;
+        if (c.via == LoggerClose || c.via == LoggerSave) {
+            logger = new TfrmDataLogger();
+            logger->ShowIn(main->MdiArea);
+            frmDataLogger = logger;
+            grid = logger->Grid1;
+            LoggerDataUnsaved = true;
+        } else {
+            if (!Running) main->btnRunClick();
+            grid = RealTimeList->Grid1;
+            RowsAdded = true;
+        }
+        fillTable(grid, c.rows);
+        if (c.via != LoggerSave) forms::DialogScript().pushButton(forms::mrYes); // save the changes?
+        forms::DialogScript().pushFile(path);
+        if (c.diskFull)
+            answerScope([](TfrmScope &s) { s.BitBtn1->click(); });
+        else
+            answerRange("50", "60");
+        forms::DialogScript().pushAccept(); // the message, which would wait for a user under X
+
+        // The disk takes no more than 100 bytes of any file.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        if (c.diskFull) small.rlim_cur = 100;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        bool done = false; // the close, the Stop or the save went through
+        if (c.via == TableClose)
+            done = RealTimeList->Close();
+        else if (c.via == Stop)
+            main->btnStopClick();
+        else if (c.via == LoggerClose)
+            done = logger->Close();
+        else
+            done = main->mnuSaveClick();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+
+        EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
+        EXPECT_FALSE(done);
+        EXPECT_EQ(fileLines(path), QStringList{"an earlier save"});
+        EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"rt.csv"}); // nothing left aside
+        EXPECT_EQ(grid->RowCount(), c.rows + 1);
+        EXPECT_EQ(grid->Cells(3, c.rows), QString::number(40 + c.rows) + ".5");
+        if (logger) {
+            EXPECT_TRUE(frmDataLogger);
+            EXPECT_TRUE(LoggerDataUnsaved);
+            LoggerDataUnsaved = false;
+            logger->Close();
+        } else {
+            EXPECT_TRUE(RealTimeList);
+            EXPECT_TRUE(Running);
+            EXPECT_TRUE(RowsAdded);
+        }
+    }
 }

@@ -2,11 +2,14 @@
 
 #include "ChartFixture.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/NamedPipe.h"
 #include "platform/forms/Printer.h"
+#include "support/FormsSupport.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QDialog>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -16,6 +19,9 @@
 #include <QMimeData>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace fixture;
 using testsupport::pdfText;
@@ -153,5 +159,67 @@ TEST(ChartOutput, ExportDialogWritesWhatWasChosen) {
     QImageReader r(file);
     EXPECT_EQ(r.format(), "jpeg");
     EXPECT_EQ(r.size(), QSize(384, 192)); // 96 pixels an inch
+    chart::ceDestroy(h);
+}
+
+// A pipe or a device named for an export is refused before anything opens it (a pipe's
+// open would wait for a reader, or hand the picture to one); a file the disk cannot take
+// is not left in part. The user who chose the name in the export dialog is told why.
+TEST(ChartOutput, ExportsRefuseWhatIsNoFileAndSayWhyNothingWasWritten) {
+    Parent parent;
+    HWND h = humidityChart(parent.hwnd);
+    const QString dir = QString::fromStdString(testsupport::makeTempDir());
+    const QString pipePath = dir + "/pipe.png";
+    NamedPipe pipe(pipePath);
+    ASSERT_TRUE(pipe.made());
+    PipePartner reader(pipePath, PipePartner::Reader);
+    const QByteArray name = pipePath.toLocal8Bit();
+    std::int32_t pair[2] = {0, 0};
+    for (auto fn : {chart::ceMetaToFile, chart::ceBmpToFile, chart::ceJpegToFile, chart::cePngToFile})
+        EXPECT_EQ(fn(h, pair, name.constData()), 0);
+    EXPECT_EQ(chart::ceTextExportDialog(h, 0, name.constData()), 0);
+    EXPECT_TRUE(forms::DialogScript().log().empty()); // a caller's name: told by the result
+
+    struct Case {
+        const char *name;
+        int type; // PNG, or the data as text
+        QString file;
+        rlim_t diskBytes;
+        QString says;
+    } cases[] = {
+        {"a picture into a pipe", 3, pipePath, RLIM_INFINITY,
+         pipePath + " cannot be written as a file: it is a named pipe."},
+        {"the text into a device", 4, "/dev/null", RLIM_INFINITY,
+         "/dev/null cannot be written as a file: it is a device."},
+        {"a picture on a full disk", 3, dir + "/full.png", 100,
+         "Cannot write file \"" + dir + "/full.png\". File too large"},
+        {"the text on a full disk", 4, dir + "/full.txt", 100,
+         "Cannot write file \"" + dir + "/full.txt\". File too large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        forms::DialogScript().reset();
+        chart::ceSetDialogScript([&](QWidget &w) {
+            w.findChild<QComboBox *>("type")->setCurrentIndex(c.type);
+            w.findChild<QComboBox *>("destination")->setCurrentIndex(1); // file
+            w.findChild<QLineEdit *>("file")->setText(c.file);
+            static_cast<QDialog &>(w).accept();
+        });
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        if (c.diskBytes != RLIM_INFINITY) small.rlim_cur = c.diskBytes;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int result = chart::ceExportDialog(h);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, SIG_DFL);
+        chart::ceSetDialogScript(nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
+    }
+    EXPECT_TRUE(reader.waiting()) << "the pipe was opened";
+    EXPECT_FALSE(pipe.blockedAReader());
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList()); // nothing in part, nothing aside
     chart::ceDestroy(h);
 }
