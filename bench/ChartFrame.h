@@ -27,7 +27,7 @@ inline void paintFrame(HWND h, QImage &window, int width, int height) {
     SetViewportExtEx(paintDC, width, height, nullptr);
     BitBlt(paintDC, 0, 0, width, height, memDC, 0, 0, SRCCOPY);
     SelectObject(memDC, previous);
-    chart::ceSetInt(h, chart::kIdImageDirty, 0);
+    chart::ceSetInt(h, chart::id::ImageDirty, 0);
     DeleteDC(memDC);
     DeleteObject(bitmap);
     chart::ceEndPaint(h, paintDC, 0);

@@ -2,7 +2,10 @@
 // FileList against the file's size and what the grids keep. Files are made in a
 // temporary folder: a file of one line without any line end (PALIX_ONE_LINE_MB, 1024 by
 // default), 50 MB of minimal records ("\t\t\t" each) and 50 MB of records as a recording
-// writes them (PALIX_RECORDS_MB).
+// writes them (PALIX_RECORDS_MB), and records whose level fields are 4 000 characters
+// long (PALIX_WIDE_RECORDS of them, 500 000 by default: a 2 GB file), and records whose
+// fields are as long as the reader takes them, past the record bound (the most a file
+// can cost).
 
 #include "ReadMemory.h"
 
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -60,6 +64,27 @@ void BM_PalixOpenRecordedRecords(benchmark::State &state) {
     readInto(state, path);
 }
 BENCHMARK(BM_PalixOpenRecordedRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PalixOpenWideRecords(benchmark::State &state) {
+    const QString path = folder->filePath("wide.slm");
+    const QByteArray line = "123456\t2026/12/09 08:58:07\t" + QByteArray(4000, '8') + "\t\r\n";
+    const char *records = std::getenv("PALIX_WIDE_RECORDS");
+    const qint64 count = records && std::atoll(records) > 0 ? std::atoll(records) : 500000;
+    readmemory::makeFile(path, slm::SlmFileLine(slm::SlmHeaderLine()), line, count * line.size());
+    readInto(state, path);
+}
+BENCHMARK(BM_PalixOpenWideRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The most a file can cost: records whose fields are as long as they may be, past the
+// record bound.
+void BM_PalixOpenLongestRecords(benchmark::State &state) {
+    const QString path = folder->filePath("longest.slm");
+    const QByteArray line = slm::SlmFileLine(
+        slm::SlmRecordLine(-1234567890123456789, QString(slm::MaxStampLength, 's'), QString(slm::MaxLevelLength, '8')));
+    readmemory::makeFile(path, slm::SlmFileLine(slm::SlmHeaderLine()), line, (slm::MaxListRecords + 1) * line.size());
+    readInto(state, path);
+}
+BENCHMARK(BM_PalixOpenLongestRecords)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "chart/engine/Export.h"
 #include "platform/forms/WinControl.h"
 
 namespace scigraph {
@@ -59,6 +60,24 @@ const PropertyInfo *findProperty(std::string_view name) {
 }
 
 namespace {
+
+// The engine's export dialog starts from ExportTypeDef, ExportDestDef and ExportSizeDef
+// and reads each as its own enumeration of that choice.
+using chart::engine::ExportDest;
+using chart::engine::ExportSizeUnit;
+using ExportFormat = chart::engine::Engine::ExportFormat;
+static_assert(int(ExportFormat::Metafile) == sgExportMetafile && int(ExportFormat::Bmp) == sgExportBmp &&
+                  int(ExportFormat::Jpeg) == sgExportJpeg && int(ExportFormat::Png) == sgExportPng &&
+                  int(ExportFormat::Text) == sgExportText && EnumSize<eExportTypeDef>::value == 5,
+              "ExportTypeDef and the engine's export types disagree");
+static_assert(int(ExportDest::Clipboard) == sgExportToClipboard && int(ExportDest::File) == sgExportToFile &&
+                  int(ExportDest::Printer) == sgExportToPrinter && EnumSize<eExportDestDef>::value == 3,
+              "ExportDestDef and the engine's export destinations disagree");
+static_assert(int(ExportSizeUnit::Pixels) == sgExportNoSizeOrPixels &&
+                  int(ExportSizeUnit::Millimeters) == sgExportMillimeters &&
+                  int(ExportSizeUnit::Inches) == sgExportInches && int(ExportSizeUnit::Points) == sgExportPoints &&
+                  EnumSize<eExportSizeDef>::value == 4,
+              "ExportSizeDef and the engine's export size units disagree");
 
 constexpr int kPlottingMethodCodes[] = {0, 2, 4, 8, 13, 15, 16, 12, 17, 3, 1, 11, 21, 22, 23, 24};
 constexpr int kPlottingMethodIICodes[] = {0, 2, 8, 13, 15, 16, 17, 21, 22};

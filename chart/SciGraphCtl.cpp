@@ -239,7 +239,7 @@ void SciGraph::SetSGactions(eSGactions action) {
         case sgBmpToFile: engine_.BmpToFile(h, &pair, toBuffer(SGstrarg1)); break;
         case sgOleToClip: engine_.OleToClip(h, &pair); break;
         case sgReinitCustoms: engine_.ReinitCustoms(h); break;
-        case sgPrintGraph: engine_.PrintGraph(h, 0, 0, 0, engine_.GetInt(h, chart::kIdDefOrientation)); break;
+        case sgPrintGraph: engine_.PrintGraph(h, 0, 0, 0, engine_.GetInt(h, chart::id::DefOrientation)); break;
         case sgUndoZoom: engine_.SendMessage(h, WM_COMMAND, chart::kUndoZoomCommand, 0); break;
         case sgReset: engine_.Reset(h); break;
         case sgJpegToClip: engine_.JpegToClip(h, &pair); break;
@@ -283,7 +283,7 @@ void SciGraph::WMCreate(TMessage &m) {
     workRect_ = RECT{0, 0, width(), height()};
     const HWND h = engine_.Create(handleToInt(hObject_), 0, &workRect_, Handle(), 100);
     if (!h) return; // the provisional object stays in use
-    engine_.SetInt(h, chart::kIdParentWindow, handleToInt(Handle()));
+    engine_.SetInt(h, chart::id::ParentWindow, handleToInt(Handle()));
     // The engine took the provisional object over; it is not ours to destroy.
     hObject_ = h;
     engine_.Reinitialize(hObject_);
@@ -313,9 +313,9 @@ void SciGraph::WMWindowPosChanging(TMessage &m) {
 
 void SciGraph::WMPaint(TMessage &) {
     const HWND h = hObject_;
-    if (!h || engine_.GetInt(h, chart::kIdPainting) != 0)
+    if (!h || engine_.GetInt(h, chart::id::Painting) != 0)
         return; // the paint event has validated the region; nothing is drawn
-    engine_.SetInt(h, chart::kIdPainting, 1);
+    engine_.SetInt(h, chart::id::Painting, 1);
     bitmap_ = nullptr;
     memDC_ = nullptr;
     metafile_ = engine_.GetMetafile(h);
@@ -333,15 +333,15 @@ void SciGraph::WMPaint(TMessage &) {
     }
     const HDC paintDC = CreatePainterDC(painter, w, ht);
 
-    prepareImages_ = engine_.GetInt(h, chart::kIdPrepareImages);
-    dirty_ = engine_.GetInt(h, chart::kIdImageDirty);
-    cacheBmp_ = engine_.GetInt(h, chart::kIdCacheBmp);
+    prepareImages_ = engine_.GetInt(h, chart::id::PrepareImages);
+    dirty_ = engine_.GetInt(h, chart::id::ImageDirty);
+    cacheBmp_ = engine_.GetInt(h, chart::id::CacheBmp);
 
     if (prepareImages_) {
         if (cacheBmp_) {
-            bitmap_ = handleFromInt<HBITMAP>(engine_.GetInt(h, chart::kIdCachedBitmap));
+            bitmap_ = handleFromInt<HBITMAP>(engine_.GetInt(h, chart::id::CachedBitmap));
             if (!bitmap_ || dirty_) engine_.RebuildCachedBitmap(h);
-            memDC_ = handleFromInt<HDC>(engine_.GetInt(h, chart::kIdMemoryDC));
+            memDC_ = handleFromInt<HDC>(engine_.GetInt(h, chart::id::MemoryDC));
         } else {
             memDC_ = CreateCompatibleDC(paintDC);
             SetMapMode(memDC_, MM_TEXT);
@@ -350,7 +350,7 @@ void SciGraph::WMPaint(TMessage &) {
     }
 
     if (prepareImages_ && memDC_) {
-        if (cacheBmp_) bitmap_ = handleFromInt<HBITMAP>(engine_.GetInt(h, chart::kIdCachedBitmap));
+        if (cacheBmp_) bitmap_ = handleFromInt<HBITMAP>(engine_.GetInt(h, chart::id::CachedBitmap));
         prevBitmap_ = SelectObject(memDC_, bitmap_);
         if (!cacheBmp_ || dirty_) {
             engine_.PrepareMemDC(h, paintDC, memDC_, &workRect_);
@@ -361,7 +361,7 @@ void SciGraph::WMPaint(TMessage &) {
         BitBlt(paintDC, 0, 0, w, ht, memDC_, 0, 0, SRCCOPY);
         SelectObject(memDC_, prevBitmap_);
         dirty_ = 0;
-        engine_.SetInt(h, chart::kIdImageDirty, 0);
+        engine_.SetInt(h, chart::id::ImageDirty, 0);
         if (!cacheBmp_) {
             if (memDC_) DeleteDC(memDC_);
             if (bitmap_) DeleteObject(bitmap_);
@@ -380,7 +380,7 @@ void SciGraph::WMPaint(TMessage &) {
         SetMapMode(paintDC, prevMapMode_);
     }
 
-    if (hasFocus() && engine_.GetInt(h, chart::kIdFocalRect) != 0) {
+    if (hasFocus() && engine_.GetInt(h, chart::id::FocalRect) != 0) {
         prevRop_ = SetROP2(paintDC, R2_NOT);
         prevMapMode_ = SetMapMode(paintDC, MM_TEXT);
         focusOutline_[0] = POINT{0, 0};
@@ -395,7 +395,7 @@ void SciGraph::WMPaint(TMessage &) {
 
     engine_.PaintDone(h, paintDC, 0);
     ReleasePainterDC(paintDC);
-    engine_.SetInt(h, chart::kIdPainting, 0);
+    engine_.SetInt(h, chart::id::Painting, 0);
 }
 
 void SciGraph::WMEraseBkGnd(TMessage &m) {
@@ -523,7 +523,7 @@ void SciGraph::mirrorScrollRanges() {
 void SciGraph::customGridNumbers() {
     if (!OnCustomGridnumbers) return;
     chart::GridNumberInfo info{};
-    engine_.GetMem(hObject_, chart::kIdGridNumber, &info);
+    engine_.GetMem(hObject_, chart::id::GridNumber, &info);
     // The handler gets a buffer of its own with room to spare; only 47 characters
     // and the zero fit back into the record.
     char text[256] = {};
@@ -533,7 +533,7 @@ void SciGraph::customGridNumbers() {
     const std::size_t n = std::min(std::strlen(text), sizeof info.text - 1);
     std::memset(info.text, 0, sizeof info.text);
     std::memcpy(info.text, text, n);
-    engine_.SetMem(hObject_, chart::kIdGridNumber, &info, 1);
+    engine_.SetMem(hObject_, chart::id::GridNumber, &info, 1);
 }
 
 void SciGraph::WMCommand(TMessage &m) {
@@ -546,8 +546,8 @@ void SciGraph::WMCommand(TMessage &m) {
         case chart::kNotifyCustomGridNumbers: customGridNumbers(); break;
         case chart::kNotifyCustomMenu:
             if (OnCustomMenu)
-                OnCustomMenu(this, engine_.GetInt(hObject_, chart::kIdMenuIndex),
-                             engine_.GetInt(hObject_, chart::kIdSubmenuIndex));
+                OnCustomMenu(this, engine_.GetInt(hObject_, chart::id::MenuIndex),
+                             engine_.GetInt(hObject_, chart::id::SubmenuIndex));
             break;
         case chart::kNotifyPreHScroll: raise(OnPreHScroll); break;
         case chart::kNotifyPreVScroll: raise(OnPreVScroll); break;
@@ -581,7 +581,7 @@ void SciGraph::hotSpot(TMessage &m, int dbl) {
         return;
     }
     chart::HotSpotInfo hs{};
-    engine_.GetMem(hObject_, chart::kIdHotSpot, &hs);
+    engine_.GetMem(hObject_, chart::id::HotSpot, &hs);
     const int type = hs.type, first = hs.first, second = hs.second;
     if (type == 0 || type == 2 || type == 4 || type < 0 || type > 42) {
         forms::TWinControl::Dispatch(m);
@@ -595,7 +595,7 @@ void SciGraph::hotSpot(TMessage &m, int dbl) {
         case 3:
             if (OnGraphHotSpot) {
                 chart::GraphLocation loc{};
-                engine_.GetMem(hObject_, chart::kIdGraphLocation, &loc);
+                engine_.GetMem(hObject_, chart::id::GraphLocation, &loc);
                 OnGraphHotSpot(this, dbl, loc.axis, loc.x, loc.y);
             }
             break;
@@ -640,7 +640,7 @@ void SciGraph::hotSpot(TMessage &m, int dbl) {
             const bool assigned = type == 17 ? bool(OnYAxis) : bool(OnXAxis);
             if (!assigned) break;
             std::int32_t point[2] = {0, 0};
-            engine_.GetMem(hObject_, chart::kIdClickPoint, point);
+            engine_.GetMem(hObject_, chart::id::ClickPoint, point);
             int axis = type == 17 ? first : 0;
             int px = point[0], py = point[1];
             double x = 0, y = 0;
@@ -658,7 +658,7 @@ void SciGraph::hotSpot(TMessage &m, int dbl) {
         case 21:
         case 22: {
             static constexpr int kGridType[] = {1, 2, 0, 3};
-            engine_.GetElem(hObject_, chart::kIdGridHotSpotValue, second, &doubleScratch_);
+            engine_.GetElem(hObject_, chart::id::GridHotSpotValue, second, &doubleScratch_);
             if (OnGridNumber) OnGridNumber(this, dbl, kGridType[type - 19], first, doubleScratch_);
             break;
         }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::memcpy(GlobalLock(g), block.data(), block.size());
     GlobalUnlock(g);
     if (chart::ceLoadState(h, &g)) {
-        chart::ceSetInt(h, chart::kIdPrepareImages, 1);
+        chart::ceSetInt(h, chart::id::PrepareImages, 1);
         chart::ceResetImage(h, 0, 0);
         (void)chart::ceGetMetafile(h);
     }

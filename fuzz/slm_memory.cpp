@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // thousands of records) would otherwise make an input cost milliseconds.
         if (&s - sets.data() >= 4 && &s != &sets.back()) continue;
         const QByteArray head = s.Bytes.left(slm::SetHeaderBytes + 2 * 64);
-        const slm::DecodedSet d = slm::DecodeDataSet(head, s.Sampling > 0 ? s.Sampling : 1, 2026);
-        if (d.DamagedRecords > int(d.Records.size())) fuzzing::fail("more damaged records than records");
+        const slm::DecodedSet d = slm::DecodeDataSet(head, s.Sampling > 0 ? s.Sampling : 1, 2026, 48);
+        if (d.DamagedRecords > d.RecordCount) fuzzing::fail("more damaged records than records");
+        if (d.Shown > 48 || d.Shown > d.RecordCount) fuzzing::fail("more records shown than the bound allows");
+        for (std::int64_t i = 1; i <= d.Shown; ++i) d.Record(i);
         d.MaxText();
         d.MinText();
     }

@@ -349,8 +349,8 @@ void TfrmMain::AppendGraphPoint(const QDateTime &when) {
         const size_t count = size_t(std::max(0, chart->Subsets())) * ShiftPoints;
         const std::vector<double> xs(count, 0.0);
         const std::vector<float> ys(count, 9999.0f);
-        chart::ceSetMem(chart->GethObject(), chart::kIdShiftXData, xs.data(), ShiftPoints);
-        chart::ceSetMem(chart->GethObject(), chart::kIdShiftYData, ys.data(), ShiftPoints);
+        chart::ceSetMem(chart->GethObject(), chart::id::ShiftXData, xs.data(), ShiftPoints);
+        chart::ceSetMem(chart->GethObject(), chart::id::ShiftYData, ys.data(), ShiftPoints);
         chart->SetManualMinX(chart->XDataII(0, 0));
     }
     try {

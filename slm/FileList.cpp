@@ -148,60 +148,39 @@ bool FileList::ReadFile(const QString &path, std::int64_t maxRecords) {
         vb::MsgBox(error, vb::vbCritical);
         return false;
     }
+    ReadFrom(file, path, maxRecords);
+    return true;
+}
 
-    setWindowTitle(path);
+void FileList::ReadFrom(QIODevice &source, const QString &name, std::int64_t maxRecords) {
+    setWindowTitle(name);
     ClearRows();
     show();
-    QPointer<FileList> self(this);
     CaptionProgress progress(this, " Records Completed");
-    SlmItemReader reader(file);
-    std::int64_t count = 0;
-    while (!reader.AtEnd()) {
-        const QString text = reader.Next();
-        if (count++ > 0) {
-            const SlmItem item = ParseSlmItem(text, reader.Cut());
-            switch (item.kind) {
-                case SlmItem::Record:
-                    if (RecordCount() >= maxRecords) {
-                        if (self) setWindowTitle(QString::number(count - 1) + " Records Completed");
-                        vb::MsgBox(QStringLiteral("%1 holds more than %2 records; the first %2 are shown.")
-                                       .arg(path)
-                                       .arg(maxRecords),
-                                   vb::vbExclamation);
-                        return true;
-                    }
-                    GridN(0)->AddItem(item.Number);
-                    GridN(1)->AddItem(item.Stamp);
-                    GridN(2)->AddItem(item.Level);
-                    break;
-                case SlmItem::Settings: TxtLn->setText(item.Text); break;
-                case SlmItem::Maximum: TxtMax->setText(item.Text); break;
-                case SlmItem::Minimum: TxtMin->setText(item.Text); break;
-                case SlmItem::TooLong:
-                    if (self) setWindowTitle(QString::number(count - 1) + " Records Completed");
-                    vb::MsgBox(QStringLiteral("Line %1 of %2 is longer than %3 characters; the reading ends before it.")
-                                   .arg(count)
-                                   .arg(path)
-                                   .arg(SlmItemReader::MaxItemLength),
-                               vb::vbCritical);
-                    return true;
-                case SlmItem::Broken:
-                    // The reading ends here; the caption keeps its last progress.
-                    if (self) setWindowTitle(QString::number(count - 1) + " Records Completed");
-                    return true;
-                case SlmItem::Other: break;
-            }
+    SlmReader reader(source, maxRecords);
+    while (const std::optional<SlmItem> item = reader.Next()) {
+        switch (item->kind) {
+            case SlmItem::Record:
+                GridN(0)->AddItem(item->Number);
+                GridN(1)->AddItem(item->Stamp);
+                GridN(2)->AddItem(item->Level);
+                break;
+            case SlmItem::Settings: TxtLn->setText(item->Text); break;
+            case SlmItem::Maximum: TxtMax->setText(item->Text); break;
+            case SlmItem::Minimum: TxtMin->setText(item->Text); break;
+            default: break;
         }
         // Closing the window ends the reading.
-        if (!progress.Step(count)) return true;
+        if (!progress.Step(reader.ItemsRead())) return;
     }
-    // A read that failed ends as a broken line does.
-    if (reader.Failed()) {
-        setWindowTitle(QString::number(count) + " Records Completed");
-        return true;
-    }
-    setWindowTitle(path);
-    return true;
+    // A reading that ended early keeps its progress as the caption, so that it never
+    // reads like the whole file; records past the bound leave the file whole otherwise.
+    if (reader.Stop() == SlmStop::None)
+        setWindowTitle(name);
+    else
+        setWindowTitle(QString::number(reader.ItemsRead()) + " Records Completed");
+    const QString message = reader.Message(name);
+    if (!message.isEmpty()) vb::MsgBox(message, reader.Stop() == SlmStop::None ? vb::vbExclamation : vb::vbCritical);
 }
 
 void FileList::plot() {

@@ -58,10 +58,14 @@ public:
     void Toolbar1_ButtonClick(const QString &key) override;
 
     // Shows the window and reads a record file into the grids and texts by the Open
-    // key's rules, its progress in the caption; false when the file cannot be opened
-    // (said in a message; the window is not shown then). The reading ends with a
-    // message at a line too long to hold and past `maxRecords` records.
-    bool ReadFile(const QString &path, std::int64_t maxRecords = MaxOpenRecords);
+    // key's rules (SlmReader), its progress in the caption; false when the file cannot
+    // be opened (said in a message; the window is not shown then).
+    bool ReadFile(const QString &path, std::int64_t maxRecords = MaxListRecords);
+    // The same from an open source named `name`. At the end the caption is the name
+    // again, or the progress when the reading ended before the end; what the reader
+    // has to say (a line too long, a failed read, records past the bound) comes last,
+    // in a message. Returns at once when the window is closed meanwhile.
+    void ReadFrom(QIODevice &source, const QString &name, std::int64_t maxRecords = MaxListRecords);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -27,18 +27,19 @@ void SetSampling(bool on) {
     if (PanelForm) PanelForm->Timer2.SetEnabled(on);
 }
 
-CaptionProgress::CaptionProgress(QWidget *form, QString suffix) : form_(form), suffix_(std::move(suffix)) {
+CaptionProgress::CaptionProgress(QWidget *form, QString suffix)
+    : form_(form), window_{form}, suffix_(std::move(suffix)) {
     clock_.start();
 }
 
 bool CaptionProgress::Step(std::int64_t n) {
-    if (form_.isNull()) return false;
+    if (!window_.Alive()) return false;
     if (!first_ && clock_.elapsed() < 30) return true;
     first_ = false;
     clock_.restart();
     form_->setWindowTitle(QString::number(n) + suffix_);
     vb::DoEvents();
-    return !form_.isNull();
+    return window_.Alive();
 }
 
 void ShowSaveDialog(vb::CommonDialog &Cmd) {

@@ -4,10 +4,10 @@
 // long loops show in a window's caption.
 
 #include "platform/vb/CommonDialog.h"
+#include "platform/forms/WindowGuard.h"
 #include "platform/vb/FlexGrid.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -45,10 +45,11 @@ public:
     CaptionProgress(QWidget *form, QString suffix);
     // False once the window has gone (closed inside the events).
     bool Step(std::int64_t n);
-    bool Alive() const { return !form_.isNull(); }
+    bool Alive() const { return window_.Alive(); }
 
 private:
-    QPointer<QWidget> form_;
+    QWidget *form_;
+    forms::TWindowGuard window_;
     QString suffix_;
     QElapsedTimer clock_;
     bool first_ = true;

@@ -163,8 +163,9 @@ void ListPlot::Form_Resize() {
     c.Cls();
 
     const double left = g.ChartLeft, base = g.ChartBase, height = g.ChartHeight, width = g.ChartWidth;
-    const PlotRange range = PlotRange::Of(PlotLow, PlotHigh);
-    DrawLevelAxis(c, left, base, width, height, range.Low, range.High, false);
+    // The labels name the limits as they are; only the curve's heights need them
+    // finite and apart (PlotRange).
+    DrawLevelAxis(c, left, base, width, height, PlotLow, PlotHigh, false);
     LastX = 0;
     SweepX = -g.SweepStep;
     Timer1.SetEnabled(true);

@@ -323,16 +323,16 @@ SetSettings DecodeSettings(const DecodedSet &set) {
 
 } // namespace
 
-void Memory::GridSet_Click() {
+void Memory::GridSet_Click(std::int64_t maxRecords) {
     // The caption row holds no set.
     if (GridSet->Rows() <= 1 || GridSet->Row() < 1) return;
     ++busy_;
-    decodeSet();
+    decodeSet(maxRecords);
     --busy_;
     if (deleteWhenIdle_ && busy_ == 0) deleteLater();
 }
 
-void Memory::decodeSet() {
+void Memory::decodeSet(std::int64_t maxRecords) {
     QPointer<Panel> panel = panel_;
     if (panel) panel->Timer1.SetEnabled(false);
     const auto livePollOn = [&] {
@@ -345,8 +345,8 @@ void Memory::decodeSet() {
     GridSet->SetCol(1);
     const double sampling = vb::Val(GridSet->Text());
     const QByteArray set = n >= 0 && n < double(DataSets.size()) ? DataSets[size_t(n)] : QByteArray();
-    const DecodedSet decoded = DecodeDataSet(set, sampling, QDate::currentDate().year());
-    const int r = int(decoded.Records.size());
+    const DecodedSet decoded = DecodeDataSet(set, sampling, QDate::currentDate().year(), maxRecords);
+    const int r = int(decoded.Shown);
 
     QPointer<DataList> list = DataListForm();
     list->show();
@@ -364,7 +364,7 @@ void Memory::decodeSet() {
     QElapsedTimer sinceEvents;
     sinceEvents.start();
     for (int i = 1; i <= r; ++i) {
-        const DecodedRecord &record = decoded.Records[size_t(i - 1)];
+        const DecodedRecord record = decoded.Record(i);
         if (record.Damaged) {
             vb::MsgBox(damagedSet, vb::vbOKOnly);
             if (!list || !list->isVisible() || vb::Ended()) return livePollOn();
@@ -387,7 +387,9 @@ void Memory::decodeSet() {
     list->TxtMax->setText(decoded.MaxText());
     list->TxtMin->setText(decoded.MinText());
     list->LblMessage->SetFloodType(0);
-    list->LblMessage->SetCaption(QString::number(r) + " in No." + vb::CStr(n) + " Set");
+    const QString name = "No." + vb::CStr(n) + " Set";
+    list->LblMessage->SetCaption(QString::number(r) + " in " + name);
+    if (decoded.RecordCount > r) vb::MsgBox(TooManyRecordsMessage(name, maxRecords), vb::vbExclamation);
     livePollOn();
 }
 

@@ -4,11 +4,14 @@
 // on a set decodes it into the DataList window.
 
 #include "platform/vb/FlexGrid.h"
+#include "slm/core/SlmFile.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+
+#include <cstdint>
 
 namespace slm {
 
@@ -25,7 +28,9 @@ public:
 
     void Form_Load();
     void Form_Unload();
-    void GridSet_Click();
+    // Decodes the set of the current row into DataList: its first `maxRecords` records,
+    // and a message when it holds more.
+    void GridSet_Click(std::int64_t maxRecords = MaxListRecords);
 
     // The window has been closed (unloaded); a download or decode still running on it
     // ends at its next wait.
@@ -35,7 +40,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void decodeSet();
+    void decodeSet(std::int64_t maxRecords);
 
     QPointer<Panel> panel_;
     bool unloaded_ = false;

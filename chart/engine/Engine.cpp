@@ -136,7 +136,7 @@ void Engine::notify(WORD code) const {
 
 void Engine::invalidateParent(const RECT *r) const {
     HWND parent = handleFromInt<HWND>(props_.integer(id::ParentWindow));
-    SendMessageA(parent, 3962, 0, reinterpret_cast<LPARAM>(r));
+    SendMessageA(parent, kMsgInvalidateRect, 0, reinterpret_cast<LPARAM>(r));
 }
 
 // ---- properties ------------------------------------------------------------------
@@ -158,11 +158,11 @@ std::int32_t Engine::getInt(int id) const {
 
 int Engine::setMem(int id, const void *p, int count) {
     if (!p) return 0;
-    if (id == id::ShiftX && count == 100) {
+    if (id == id::ShiftXData && count == 100) {
         props_.shiftData(props_.integer(id::UsingXDataII) ? id::XDataII : id::XData, static_cast<const double *>(p));
         return 1;
     }
-    if (id == id::ShiftY && count == 100) {
+    if (id == id::ShiftYData && count == 100) {
         props_.shiftData(props_.integer(id::UsingYDataII) ? id::YDataII : id::YData, static_cast<const float *>(p));
         return 1;
     }
@@ -348,8 +348,8 @@ int Engine::reinitialize() {
 
 void Engine::rebuild() {
     int w = width(), h = height();
-    // Grid numbers the program writes itself: each goes out in the record of id 3162
-    // with notification 3979 and comes back with the text the parent put there. The
+    // Grid numbers the program writes itself: each goes out in the GridNumber record
+    // with kNotifyCustomGridNumbers and comes back with the text the parent put there. The
     // answers are kept for the metafile, which must not ask again.
     auto answers = std::make_shared<std::vector<QString>>();
     GridNumberHook hook = [this, answers](int type, int axis, double value, const QString &text) {
@@ -360,7 +360,7 @@ void Engine::rebuild() {
         QByteArray t = text.toLatin1().left(47);
         std::memcpy(info.text, t.constData(), static_cast<std::size_t>(t.size()));
         std::memcpy(gridNumber_, &info, sizeof info);
-        notify(3979);
+        notify(kNotifyCustomGridNumbers);
         gridNumber_[63] = 0;
         answers->push_back(QString::fromLatin1(reinterpret_cast<const char *>(gridNumber_) + 16));
         return answers->back();

@@ -23,7 +23,8 @@ namespace chart::engine {
 
 class Engine {
 public:
-    enum class ExportFormat { Metafile, Bmp, Jpeg, Png };
+    // What the chart is exported as (Export.h), valued as the control's ExportTypeDef.
+    enum class ExportFormat { Metafile, Bmp, Jpeg, Png, Text };
 
     // 0 when kind is neither 304 nor a live engine.
     static HWND create(std::intptr_t kind, const RECT *rect, HWND parent, int childId);
@@ -138,7 +139,6 @@ private:
     void runPopup(const QPoint &at);
     // False with the reason in `error` when the file cannot be written.
     bool writeExport(ExportFormat f, const std::int32_t *pair, const QString &path, QString *error);
-    bool writeDataText(const QString &path, QString *error) const;
     bool printOn(QPainter &g, const QRect &page);
 
     HWND hwnd_ = nullptr;

@@ -1,6 +1,7 @@
 // The engine's dialogs, exports and printing.
 
 #include "chart/engine/Engine.h"
+#include "chart/engine/EngineIds.h"
 #include "chart/engine/Export.h"
 #include "chart/engine/Renderer.h"
 #include "platform/forms/Dialogs.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace chart::engine {
 
@@ -68,6 +70,21 @@ QComboBox *combo(QWidget *parent, const char *name, const QStringList &items, in
     c->setObjectName(name);
     c->addItems(items);
     c->setCurrentIndex(std::clamp(current, 0, static_cast<int>(items.size()) - 1));
+    return c;
+}
+
+// A choice among the rows of a table, each item holding its row's value: the current
+// item is the one of `current`, brought into the table's range as a list position was.
+template <class Row, class LabelAndValue>
+QComboBox *valueCombo(QWidget *parent, const char *name, std::span<const Row> rows, int current, LabelAndValue of) {
+    auto *c = new QComboBox(parent);
+    c->setObjectName(name);
+    for (const Row &r : rows) {
+        auto [label, value] = of(r);
+        c->addItem(label, value);
+    }
+    const int first = c->itemData(0).toInt(), last = c->itemData(c->count() - 1).toInt();
+    c->setCurrentIndex(std::max(c->findData(std::clamp(current, first, last)), 0));
     return c;
 }
 
@@ -278,7 +295,7 @@ int customize(Engine &e, int page, bool notifyParent) {
     }
     p.setNumber(id::DialogResult, ok ? 1 : 0);
     if (ok) e.refresh();
-    if (notifyParent) e.notifyParent(3974);
+    if (notifyParent) e.notifyParent(kNotifyCustomizeDlg);
     return ok ? 1 : 0;
 }
 
@@ -291,13 +308,12 @@ int Engine::exportDialog() {
     dlg.setObjectName("export");
     dlg.setWindowTitle("Export");
     auto *form = new QFormLayout(&dlg);
-    QStringList types;
-    for (const ExportType &t : exportTypes()) types << t.label;
-    types << "Text"; // the data, not a picture
-    auto *type = combo(&dlg, "type", types, props_.integer(id::ExportTypeDef));
-    auto *dest = combo(&dlg, "destination", {"Clipboard", "File", "Printer"}, props_.integer(id::ExportDestDef));
-    auto *units =
-        combo(&dlg, "units", {"Pixels", "Millimeters", "Inches", "Points"}, props_.integer(id::ExportSizeDef));
+    auto *type = valueCombo(&dlg, "type", exportTypes(), props_.integer(id::ExportTypeDef),
+                            [](const ExportType &t) { return std::pair(t.label, int(t.format)); });
+    auto *dest = valueCombo(&dlg, "destination", exportDestinations(), props_.integer(id::ExportDestDef),
+                            [](const ExportDestination &d) { return std::pair(d.label, int(d.dest)); });
+    auto *units = valueCombo(&dlg, "units", exportUnits(), props_.integer(id::ExportSizeDef),
+                             [](const ExportUnit &u) { return std::pair(u.label, int(u.unit)); });
     auto *w = new QSpinBox(&dlg);
     w->setObjectName("width");
     w->setRange(0, 8000);
@@ -321,40 +337,31 @@ int Engine::exportDialog() {
     form->addRow(buttons);
     if (runDialog(dlg) != QDialog::Accepted) return 0;
 
-    // Sizes in physical units are taken at 96 pixels per inch.
-    const double perUnit[] = {1.0, 96.0 / 25.4, 96.0, 96.0 / 72.0};
-    double f = perUnit[std::clamp(units->currentIndex(), 0, 3)];
+    double f = 1.0;
+    for (const ExportUnit &u : exportUnits())
+        if (int(u.unit) == units->currentData().toInt()) f = u.pixels;
     std::int32_t pair[2] = {static_cast<std::int32_t>(std::lround(w->value() * f)),
                             static_cast<std::int32_t>(std::lround(h->value() * f))};
-    const int t = type->currentIndex();
-    const bool text = t == static_cast<int>(exportTypes().size());
-    ExportFormat fmt = t >= 0 && t < static_cast<int>(exportTypes().size())
-                           ? exportTypes()[static_cast<std::size_t>(t)].format
-                           : ExportFormat::Metafile;
+    const ExportType &t = exportType(ExportFormat(type->currentData().toInt()));
     QByteArray name = file->text().toLatin1();
-    switch (dest->currentIndex()) {
-        case 0:
-            if (text) {
-                if (QClipboard *c = QGuiApplication::clipboard()) c->setText(dataText());
-                return 1;
-            }
-            return exportToClipboard(fmt, pair);
-        case 1:
+    switch (ExportDest(dest->currentData().toInt())) {
+        case ExportDest::Clipboard: return exportToClipboard(t.format, pair);
+        case ExportDest::File:
             if (name.isEmpty()) {
-                if (!text) return exportToFile(fmt, pair, "");
+                if (t.picture) return exportToFile(t.format, pair, "");
                 textExportDialog(0, ""); // the text shown, to copy or save from there
                 return 0;
             }
             {
                 // The user named the file here: a failure is told.
                 QString error;
-                const QString path = QString::fromLatin1(name);
-                if (text ? writeDataText(path, &error) : writeExport(fmt, pair, path, &error)) return 1;
+                if (writeExport(t.format, pair, QString::fromLatin1(name), &error)) return 1;
                 forms::ShowMessage(error);
                 return 0;
             }
-        default: return printGraph(props_.integer(id::DefOrientation));
+        case ExportDest::Printer: break;
     }
+    return printGraph(props_.integer(id::DefOrientation));
 }
 
 // ---- maximise ---------------------------------------------------------------------
@@ -406,16 +413,9 @@ QString Engine::dataText() const {
     return out;
 }
 
-bool Engine::writeDataText(const QString &path, QString *error) const {
-    forms::RegularSaveFile f;
-    if (f.Create(path, error) != forms::FileOpen::Opened) return false;
-    f.write(dataText().toUtf8());
-    return f.Commit(error);
-}
-
 int Engine::textExportDialog(int, const char *text) {
     QString name = QString::fromLatin1(text ? text : "");
-    if (!name.isEmpty()) return writeDataText(name, nullptr) ? 1 : 0;
+    if (!name.isEmpty()) return writeExport(ExportFormat::Text, nullptr, name, nullptr) ? 1 : 0;
     QString data = dataText();
     QDialog dlg;
     dlg.setObjectName("textExport");
@@ -440,7 +440,7 @@ int Engine::textExportDialog(int, const char *text) {
         sd.DefaultExt = "txt";
         if (!sd.Execute()) return;
         QString error;
-        saved = writeDataText(sd.FileName, &error);
+        saved = writeExport(ExportFormat::Text, nullptr, sd.FileName, &error);
         if (!saved) forms::ShowMessage(error);
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
@@ -462,7 +462,7 @@ bool Engine::printOn(QPainter &g, const QRect &page) {
     g.setViewport(target);
     g.setWindow(0, 0, w, h);
     Layout L;
-    if (props_.integer(2705 /*PrintStyleControl*/) == 2) {
+    if (props_.integer(id::PrintStyleControl) == 2) {
         PropertyStore mono = props_;
         mono.setNumber(id::ViewingStyle, 1);
         renderChart(mono, g, w, h, L);

@@ -1,4 +1,4 @@
-// Pictures of the chart into files and onto the clipboard.
+// Pictures of the chart and its data text into files and onto the clipboard.
 
 #include "chart/engine/Engine.h"
 #include "chart/engine/Export.h"
@@ -47,13 +47,48 @@ bool writeImage(const Engine &e, QSize size, QIODevice &out, const ExportOptions
     return img.save(&out, Format, o.quality);
 }
 
+// The data as text (dataText): not a picture, so of no size.
+bool writeText(const Engine &e, QSize, QIODevice &out, const ExportOptions &) {
+    const QByteArray bytes = e.dataText().toUtf8();
+    return out.write(bytes) == bytes.size();
+}
+
+// A vector picture carries the chart's main title.
+ExportOptions titled(const PropertyStore &p) {
+    ExportOptions o;
+    o.title = fromAnsi(p.string(id::MainTitle));
+    return o;
+}
+
+// A JPEG image is written at the chart's quality when it names one.
+ExportOptions jpegQuality(const PropertyStore &p) {
+    ExportOptions o;
+    if (p.integer(id::JpgQuality) > 0) o.quality = std::clamp(p.integer(id::JpgQuality), 1, 100);
+    return o;
+}
+
 constexpr char kBmp[] = "BMP", kJpeg[] = "JPG", kPng[] = "PNG";
 
+using Format = Engine::ExportFormat;
 const ExportType kTypes[] = {
-    {Engine::ExportFormat::Metafile, "Metafile", "svg", "image/svg+xml", writeSvg},
-    {Engine::ExportFormat::Bmp, "BMP", "bmp", nullptr, writeImage<kBmp, true>},
-    {Engine::ExportFormat::Jpeg, "JPEG", "jpg", "image/jpeg", writeImage<kJpeg, true>},
-    {Engine::ExportFormat::Png, "PNG", "png", nullptr, writeImage<kPng, false>},
+    {Format::Metafile, "Metafile", "svg", true, "image/svg+xml", titled, writeSvg},
+    {Format::Bmp, "BMP", "bmp", true, nullptr, nullptr, writeImage<kBmp, true>},
+    {Format::Jpeg, "JPEG", "jpg", true, "image/jpeg", jpegQuality, writeImage<kJpeg, true>},
+    {Format::Png, "PNG", "png", true, nullptr, nullptr, writeImage<kPng, false>},
+    {Format::Text, "Text", "txt", false, nullptr, nullptr, writeText},
+};
+
+const ExportDestination kDestinations[] = {
+    {ExportDest::Clipboard, "Clipboard"},
+    {ExportDest::File, "File"},
+    {ExportDest::Printer, "Printer"},
+};
+
+const ExportUnit kUnits[] = {
+    {ExportSizeUnit::Pixels, "Pixels", 1.0},
+    {ExportSizeUnit::Millimeters, "Millimeters", 96.0 / 25.4},
+    {ExportSizeUnit::Inches, "Inches", 96.0},
+    {ExportSizeUnit::Points, "Points", 96.0 / 72.0},
 };
 
 } // namespace
@@ -66,12 +101,12 @@ const ExportType &exportType(Engine::ExportFormat format) {
     return kTypes[0];
 }
 
+std::span<const ExportDestination> exportDestinations() { return kDestinations; }
+std::span<const ExportUnit> exportUnits() { return kUnits; }
+
 bool Engine::writeExport(ExportFormat f, const std::int32_t *pair, const QString &path, QString *error) {
     const ExportType &t = exportType(f);
-    ExportOptions o;
-    if (f == ExportFormat::Metafile) o.title = fromAnsi(props_.string(id::MainTitle));
-    if (f == ExportFormat::Jpeg && props_.integer(2686 /*JpgQuality*/) > 0)
-        o.quality = std::clamp(props_.integer(2686), 1, 100);
+    const ExportOptions o = t.options ? t.options(props_) : ExportOptions{};
     forms::RegularSaveFile file;
     if (file.Create(path, error) != forms::FileOpen::Opened) return false;
     if (!t.write(*this, exportSize(pair, width(), height()), file, o)) {
@@ -105,14 +140,18 @@ int Engine::exportToFile(ExportFormat f, const std::int32_t *pair, const char *f
 int Engine::exportToClipboard(ExportFormat f, const std::int32_t *pair) {
     QClipboard *clip = QGuiApplication::clipboard();
     if (!clip) return 0;
+    const ExportType &t = exportType(f);
     QSize sz = exportSize(pair, width(), height());
     auto *mime = new QMimeData;
-    mime->setImageData(renderImage(sz.width(), sz.height()));
-    const ExportType &t = exportType(f);
-    if (t.mime) {
-        QBuffer buf;
-        buf.open(QIODevice::WriteOnly);
-        if (t.write(*this, sz, buf, ExportOptions{})) mime->setData(t.mime, buf.data());
+    if (!t.picture) {
+        mime->setText(dataText());
+    } else {
+        mime->setImageData(renderImage(sz.width(), sz.height()));
+        if (t.mime) {
+            QBuffer buf;
+            buf.open(QIODevice::WriteOnly);
+            if (t.write(*this, sz, buf, ExportOptions{})) mime->setData(t.mime, buf.data());
+        }
     }
     clip->setMimeData(mime);
     return 1;

@@ -138,29 +138,29 @@ void Engine::computeHotSpot(int x, int y) {
                 putHotSpot(hotSpot_, r, 1, s, 0);
                 return;
             }
-    if (props_.integer(3234 /*AllowVertLineAnnotHotSpots*/))
+    if (props_.integer(id::AllowVertLineAnnotHotSpots))
         for (auto &[r, i] : L.vertLineTexts)
             if (r.contains(at)) {
                 putHotSpot(hotSpot_, r, 10, i, 0);
                 return;
             }
-    if (props_.integer(3233 /*AllowHorzLineAnnotHotSpots*/))
+    if (props_.integer(id::AllowHorzLineAnnotHotSpots))
         for (auto &[r, i] : L.horzLineTexts)
             if (r.contains(at)) {
                 putHotSpot(hotSpot_, r, 9, i, 0);
                 return;
             }
-    if (props_.integer(3229 /*AllowGraphAnnotHotSpots*/))
+    if (props_.integer(id::AllowGraphAnnotHotSpots))
         for (auto &[r, i] : L.graphAnnots)
             if (r.contains(at)) {
                 putHotSpot(hotSpot_, r, 6, i, 0);
                 return;
             }
-    if (props_.integer(2924 /*AllowTitleHotSpots*/) && L.mainTitle.contains(at)) {
+    if (props_.integer(id::AllowTitleHotSpots) && L.mainTitle.contains(at)) {
         putHotSpot(hotSpot_, L.mainTitle, 11, 0, 0);
         return;
     }
-    if (props_.integer(2925 /*AllowSubTitleHotSpots*/) && L.subTitle.contains(at)) {
+    if (props_.integer(id::AllowSubTitleHotSpots) && L.subTitle.contains(at)) {
         putHotSpot(hotSpot_, L.subTitle, 12, 0, 0);
         return;
     }
@@ -181,24 +181,24 @@ void Engine::computeHotSpot(int x, int y) {
         }
         return false;
     };
-    if (props_.integer(3122 /*AllowGridNumberHotSpotsY*/) && gridNumber(L.yGridNumbers, 21, true)) return;
-    if (props_.integer(3692 /*AllowGridNumberHotSpotsX*/) && gridNumber(L.xGridNumbers, 20, false)) return;
+    if (props_.integer(id::AllowGridNumberHotSpotsY) && gridNumber(L.yGridNumbers, 21, true)) return;
+    if (props_.integer(id::AllowGridNumberHotSpotsX) && gridNumber(L.xGridNumbers, 20, false)) return;
     for (std::size_t k = 0; k < L.axes.size(); ++k) {
         const AxisLayout &A = L.axes[k];
-        if (props_.integer(3083 /*AllowAxisLabelHotSpots*/) && A.labelRect.contains(at)) {
+        if (props_.integer(id::AllowAxisLabelHotSpots) && A.labelRect.contains(at)) {
             putHotSpot(hotSpot_, A.labelRect, 15, static_cast<int>(k), 0);
             return;
         }
-        if (props_.integer(3084 /*AllowAxisHotSpots*/) && A.numbersRect.contains(at)) {
+        if (props_.integer(id::AllowAxisHotSpots) && A.numbersRect.contains(at)) {
             putHotSpot(hotSpot_, A.numbersRect, 17, static_cast<int>(k), 0);
             return;
         }
     }
-    if (props_.integer(3083) && L.xLabel.contains(at)) {
+    if (props_.integer(id::AllowAxisLabelHotSpots) && L.xLabel.contains(at)) {
         putHotSpot(hotSpot_, L.xLabel, 16, 0, 0);
         return;
     }
-    if (props_.integer(3084) && L.xNumbers.contains(at)) {
+    if (props_.integer(id::AllowAxisHotSpots) && L.xNumbers.contains(at)) {
         putHotSpot(hotSpot_, L.xNumbers, 18, 0, 0);
         return;
     }
@@ -222,11 +222,11 @@ void Engine::leftDown(int x, int y, WPARAM keys, bool dbl) {
     chart::HotSpotInfo hs;
     std::memcpy(&hs, hotSpot_, sizeof hs);
     if (mode >= 1 && mode <= 3 && hs.type == 5) {
-        notify(3973);
+        notify(kNotifyPreCursorMove);
         props_.setNumber(id::CursorSubset, hs.first);
         props_.setNumber(id::CursorPoint, hs.second);
         cursorShown_ = true;
-        notify(3953);
+        notify(kNotifyCursorMoved);
         invalidateParent();
     }
     if (!dbl && !(keys & (MK_SHIFT | MK_CONTROL)) && inGraph(layout_, at) &&
@@ -258,10 +258,10 @@ void Engine::mouseMove(int x, int y, WPARAM keys) {
     if (mode >= 4 && mode <= 7) {
         bool inside = inGraph(layout_, at);
         if (inside) {
-            notify(3973);
+            notify(kNotifyPreCursorMove);
             cursorAt_ = at;
             cursorShown_ = true;
-            notify(3953);
+            notify(kNotifyCursorMoved);
             invalidateParent();
         } else if (cursorShown_) {
             cursorShown_ = false;
@@ -321,7 +321,7 @@ void Engine::applyZoom(const QRect &r) {
     props_.setNumber(id::ZoomMode, 1);
     rebuild();
     updateScrollBars();
-    notify(3966);
+    notify(kNotifyZoomIn);
     invalidateParent();
 }
 
@@ -332,7 +332,7 @@ void Engine::undoZoom() {
     props_.setNumber(id::ZoomMaxAxis, -1);
     rebuild();
     updateScrollBars();
-    notify(3967);
+    notify(kNotifyZoomOut);
     invalidateParent();
 }
 
@@ -358,7 +358,7 @@ void Engine::updateScrollBars() {
         SetScrollRange(hwnd_, SB_HORZ, 0, 0, FALSE);
     }
     int axis = props_.integer(id::ZoomMinAxis);
-    if (zoomed && axis >= 0 && props_.integer(3069 /*ScrollingVertZoom*/) && fullY1_ > fullY0_) {
+    if (zoomed && axis >= 0 && props_.integer(id::ScrollingVertZoom) && fullY1_ > fullY0_) {
         SetScrollRange(hwnd_, SB_VERT, 1, kScrollMax, FALSE);
         // Top of the range is position 1.
         double lo = props_.axisNumber(id::ZoomMinY, axis), hi = props_.axisNumber(id::ZoomMaxY, axis);
@@ -372,14 +372,14 @@ void Engine::updateScrollBars() {
         GetScrollRange(hwnd_, b, &mn, &mx);
         changed |= mn != oldMin[b] || mx != oldMax[b] || GetScrollPos(hwnd_, b) != oldPos[b];
     }
-    if (changed) notify(3961);
+    if (changed) notify(kNotifyParamUpdate);
 }
 
 void Engine::scroll(bool vertical, int code, int pos) {
     if (!props_.integer(id::ZoomMode)) return;
     int axis = props_.integer(id::ZoomMinAxis);
     if (vertical && axis < 0) return;
-    notify(vertical ? 3982 : 3981);
+    notify(vertical ? kNotifyPreVScroll : kNotifyPreHScroll);
     double lo = vertical ? props_.axisNumber(id::ZoomMinY, axis) : props_.number(id::ZoomMinX);
     double hi = vertical ? props_.axisNumber(id::ZoomMaxY, axis) : props_.number(id::ZoomMaxX);
     double f0 = vertical ? fullY0_ : fullX0_, f1 = vertical ? fullY1_ : fullX1_;
@@ -424,7 +424,7 @@ void Engine::scroll(bool vertical, int code, int pos) {
 void Engine::wheel(int delta) {
     int f = props_.integer(id::MouseWheelFunction);
     if (f == 2 || delta == 0) return;
-    bool vertical = f == 0 && props_.integer(id::ZoomMinAxis) >= 0 && props_.integer(3069);
+    bool vertical = f == 0 && props_.integer(id::ZoomMinAxis) >= 0 && props_.integer(id::ScrollingVertZoom);
     scroll(vertical, delta > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
 }
 
@@ -446,11 +446,11 @@ void Engine::keyDown(WPARAM key) {
             s = std::max(s - 1, 0);
         else
             s = std::min(s + 1, props_.subsets() - 1);
-        notify(3973);
+        notify(kNotifyPreCursorMove);
         props_.setNumber(id::CursorSubset, s);
         props_.setNumber(id::CursorPoint, p);
         cursorShown_ = true;
-        notify(3953);
+        notify(kNotifyCursorMoved);
         invalidateParent();
         return;
     }
@@ -570,7 +570,7 @@ void Engine::drawOverlay(QPainter &g) const {
 }
 
 void Engine::runPopup(const QPoint &at) {
-    notify(3975);
+    notify(kNotifyPopupMenu);
     QMenu menu;
     menu.setObjectName("popupMenu");
     auto state = [&](int id) { return props_.integer(id); };
@@ -586,7 +586,7 @@ void Engine::runPopup(const QPoint &at) {
         rebuild();
         invalidateParent();
     };
-    if (props_.integer(id::ZoomMode)) add(menu, "Undo Zoom", 3170, [this] { undoZoom(); });
+    if (props_.integer(id::ZoomMode)) add(menu, "Undo Zoom", id::UndoZoomMenu, [this] { undoZoom(); });
     auto choices = [&](const QString &title, int menuId, int prop, const QStringList &items) {
         if (state(menuId) == 0) return;
         QMenu *sub = menu.addMenu(title);
@@ -598,19 +598,20 @@ void Engine::runPopup(const QPoint &at) {
             QObject::connect(a, &QAction::triggered, [=] { apply(prop, i); });
         }
     };
-    choices("Viewing Style", 2640, id::ViewingStyle, {"Color", "Monochrome", "Monochrome + Symbols"});
-    choices("Font Size", 2641, id::FontSize, {"Large", "Medium", "Small"});
-    choices("Grid Lines", 3164, id::GridLineControl, {"Y + X Axis", "Y Axis", "X Axis", "No Grid"});
-    if (QAction *a = add(menu, "Show Legend", 2660,
+    choices("Viewing Style", id::ViewingStyleMenu, id::ViewingStyle, {"Color", "Monochrome", "Monochrome + Symbols"});
+    choices("Font Size", id::FontSizeMenu, id::FontSize, {"Large", "Medium", "Small"});
+    choices("Grid Lines", id::GridLineMenu, id::GridLineControl, {"Y + X Axis", "Y Axis", "X Axis", "No Grid"});
+    if (QAction *a = add(menu, "Show Legend", id::ShowLegendMenu,
                          [=, this] { apply(id::ShowLegend, props_.integer(id::ShowLegend) ? 0 : 1); })) {
         a->setCheckable(true);
         a->setChecked(props_.integer(id::ShowLegend));
     }
     menu.addSeparator();
-    if (props_.integer(id::AllowMaximization)) add(menu, "Maximize...", 2655, [this] { maximizeDialog(); });
-    if (props_.integer(id::AllowCustomization)) add(menu, "Customize...", 2656, [this] { customizeDialog(); });
+    if (props_.integer(id::AllowMaximization)) add(menu, "Maximize...", id::MaximizeMenu, [this] { maximizeDialog(); });
+    if (props_.integer(id::AllowCustomization))
+        add(menu, "Customize...", id::CustomizeDialogMenu, [this] { customizeDialog(); });
     if (props_.integer(id::AllowExporting)) {
-        add(menu, "Export...", 2657, [this] { exportDialog(); });
+        add(menu, "Export...", id::ExportDialogMenu, [this] { exportDialog(); });
         QAction *print = menu.addAction("Print...");
         QObject::connect(print, &QAction::triggered, [this] {
             std::int32_t pair[2] = {0, 0};
@@ -619,12 +620,12 @@ void Engine::runPopup(const QPoint &at) {
     }
     // The program's own entries, reported back by index.
     bool first = true;
-    for (int i = 0; i < props_.elemCount(2670 /*CustomMenuText*/); ++i) {
+    for (int i = 0; i < props_.elemCount(id::CustomMenuText); ++i) {
         std::string text;
-        if (!props_.elemString(2670, i, text) || text.empty()) continue;
+        if (!props_.elemString(id::CustomMenuText, i, text) || text.empty()) continue;
         double shown = 0, checked = 0;
-        props_.elem2(2667 /*CustomMenu*/, i, 0, shown);
-        props_.elem2(2668 /*CustomMenuState*/, i, 0, checked);
+        props_.elem2(id::CustomMenu, i, 0, shown);
+        props_.elem2(id::CustomMenuState, i, 0, checked);
         if (shown == 2) continue;
         if (first) menu.addSeparator();
         first = false;
@@ -635,7 +636,7 @@ void Engine::runPopup(const QPoint &at) {
         QObject::connect(a, &QAction::triggered, [this, i] {
             props_.setNumber(id::MenuIndex, i);
             props_.setNumber(id::SubmenuIndex, 0);
-            notify(3980);
+            notify(kNotifyCustomMenu);
         });
     }
     (void)at; // the menu opens at the mouse, where the click was

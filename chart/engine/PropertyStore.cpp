@@ -2,6 +2,7 @@
 #include "chart/engine/StoreKeys.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -14,48 +15,53 @@ using namespace store;
 
 namespace {
 
-const std::set<int> &doubleScalars() {
-    static const std::set<int> s = {3015, 3020, 3055, 3060, 3620, 3625, 3245, 3250, 3645, 3646, 3263, 3264, 3266, 3267,
-                                    3656, 3268, 3212, 3019, 3665, 3666, 3670, 3671, 3073, 3074, 3098, 3099, 3682, 3683,
-                                    3685, 3248, 3249, 3284, 3285, 3117, 3118, 3119, 3697, 3698, 3171, 3172, 3173, 3174};
-    return s;
+// The element type the catalogue's type name is kept as: enumerations, colours and bools
+// are integers.
+constexpr ElemType elemTypeOf(std::string_view type) {
+    return type == "double"    ? ElemType::Double
+           : type == "float"   ? ElemType::Single
+           : type == "QString" ? ElemType::String
+                               : ElemType::Int;
 }
-const std::set<int> &singleScalars() {
-    static const std::set<int> s = {2634, 2635, 3042, 2945, 2946, 2947, 2948, 2949, 3124, 3142};
-    return s;
+// How each family of the catalogue is kept; the best-fit coefficients [i, j] are one
+// index, i * 10 + j.
+constexpr Shape kShapeProp = Shape::Scalar, kShapeGet = Shape::Scalar, kShapeArray = Shape::Array1,
+                kShapeGetCoeff = Shape::Array1, kShapeArray2 = Shape::Array2;
+
+struct Catalogued {
+    int id;
+    PropInfo info;
+    bool menu; // a popup menu entry (eMenuControl)
+};
+
+#define STORE_ENTRY(name, id, family, type, mark)                                                                      \
+    Catalogued{id, {kShape##family, elemTypeOf(#type)}, std::string_view(#type) == "eMenuControl"},
+constexpr Catalogued kCatalogued[] = {SCIGRAPH_PUBLISHED(STORE_ENTRY) SCIGRAPH_PUBLIC(STORE_ENTRY)
+                                          SCIGRAPH_READONLY(STORE_ENTRY) SCIGRAPH_ARRAYS(STORE_ENTRY)};
+#undef STORE_ENTRY
+
+constexpr auto kById = [] {
+    std::array<Catalogued, std::size(kCatalogued)> t{};
+    std::copy(std::begin(kCatalogued), std::end(kCatalogued), t.begin());
+    std::sort(t.begin(), t.end(), [](const Catalogued &a, const Catalogued &b) { return a.id < b.id; });
+    return t;
+}();
+
+constexpr const Catalogued *findCatalogued(int id) {
+    auto it = std::lower_bound(kById.begin(), kById.end(), id, [](const Catalogued &c, int i) { return c.id < i; });
+    return it != kById.end() && it->id == id ? &*it : nullptr;
 }
-const std::set<int> &stringScalars() {
-    static const std::set<int> s = {2105, 2110, 2445, 2485, 2525, 3000, 3005, 3025, 3030, 3255, 3667, 3052, 3053, 3054,
-                                    3056, 2923, 3071, 3072, 3678, 3679, 2690, 2695, 2970, 2986, 2111, 2113, 2114};
-    return s;
+
+// An id names one property, and the engine's own ids none of the control's.
+constexpr bool idsUnique() {
+    for (std::size_t i = 1; i < kById.size(); ++i)
+        if (kById[i].id == kById[i - 1].id) return false;
+    return true;
 }
-// 3058: the best-fit coefficients, read as [i * 10 + j].
-const std::set<int> &doubleArrays() {
-    static const std::set<int> s = {3291, 3292, 3297, 3299, 3213, 3218, 3123, 3058};
-    return s;
-}
-const std::set<int> &singleArrays() {
-    static const std::set<int> s = {3007};
-    return s;
-}
-const std::set<int> &stringArrays() {
-    static const std::set<int> s = {2125, 2130, 3293, 3298, 3201, 3214, 3219, 2626, 2630, 2631, 3691, 2670};
-    return s;
-}
-const std::set<int> &intArrays() {
-    static const std::set<int> s = {3138, 3139, 2323, 3080, 3270, 3271, 3216, 3221, 3246, 2624, 2625,
-                                    3001, 3002, 3003, 3008, 3059, 3068, 3089, 3157, 3155, 2959, 3103,
-                                    2321, 2190, 3217, 3222, 3236, 3237, 3238, 2627, 2195, 2669, 2940};
-    return s;
-}
-const std::set<int> &arrays2() {
-    static const std::set<int> s = {2956, 2953, 2955, 2954, 2971, 2667, 2668, 2969};
-    return s;
-}
-const std::set<int> &stringArrays2() {
-    static const std::set<int> s = {2954, 2971};
-    return s;
-}
+static_assert(idsUnique(), "two properties of the catalogue share an engine id");
+#define NOT_CATALOGUED(name, id) static_assert(!findCatalogued(id), "engine id " #name " is a property's id too");
+CHART_ENGINE_IDS(NOT_CATALOGUED)
+#undef NOT_CATALOGUED
 
 const std::set<int> &axisScoped() {
     static const std::set<int> s = {id::YAxisLabel,
@@ -71,10 +77,10 @@ const std::set<int> &axisScoped() {
                                     id::InvertedYAxis,
                                     id::AxisFormatY,
                                     id::ShowTickMarkY,
-                                    3043 /*YAxisLongTicks*/,
+                                    id::YAxisLongTicks,
                                     id::YAxisWholeNumbers,
-                                    3093 /*SpecialScalingY*/,
-                                    3160 /*CustomGridNumbersY*/,
+                                    id::SpecialScalingY,
+                                    id::CustomGridNumbersY,
                                     id::ZoomMinY,
                                     id::ZoomMaxY};
     return s;
@@ -85,14 +91,7 @@ const std::set<int> &axisScoped() {
 PropInfo propInfo(int id) {
     PropInfo d = dataInfo(id);
     if (d.shape == Shape::Data) return d;
-    if (doubleScalars().count(id)) return {Shape::Scalar, ElemType::Double};
-    if (singleScalars().count(id)) return {Shape::Scalar, ElemType::Single};
-    if (stringScalars().count(id)) return {Shape::Scalar, ElemType::String};
-    if (doubleArrays().count(id)) return {Shape::Array1, ElemType::Double};
-    if (singleArrays().count(id)) return {Shape::Array1, ElemType::Single};
-    if (stringArrays().count(id)) return {Shape::Array1, ElemType::String};
-    if (intArrays().count(id)) return {Shape::Array1, ElemType::Int};
-    if (arrays2().count(id)) return {Shape::Array2, stringArrays2().count(id) ? ElemType::String : ElemType::Int};
+    if (const Catalogued *c = findCatalogued(id)) return c->info;
     return {Shape::Scalar, ElemType::Int};
 }
 
@@ -177,9 +176,8 @@ void PropertyStore::resetToDefaults() {
     };
     for (auto [k, v] : defaults) numbers_.set(static_cast<std::uint32_t>(k), v);
     // Popup menu entries start shown.
-    for (int menu : {2640, 2641, 2642, 2643, 2655, 2656, 2657, 2658, 2659, 2660, 2661, 2662, 2663,
-                     2664, 3164, 3165, 3166, 3167, 3168, 3169, 3170, 3696, 2702, 2673, 2674, 2671})
-        numbers_.set(static_cast<std::uint32_t>(menu), 1);
+    for (const Catalogued &c : kCatalogued)
+        if (c.menu) numbers_.set(static_cast<std::uint32_t>(c.id), 1);
     numbers_.set(id::ZoomMinAxis, -1);
     numbers_.set(id::ZoomMaxAxis, -1);
     strings_.set(id::MainTitleFont, Text("Arial"));

@@ -207,7 +207,7 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
                 double hi = A.band.bottom() + 1 - (k + 1 == L.axes.size() ? m.numbersH / 2.0 : m.numbersH);
                 if (hi >= lo) r.moveTop(std::clamp(r.top(), lo, hi));
                 QString text = formatNumber(v, step, 0);
-                if (hook && p.axisNumber(3160 /*CustomGridNumbersY*/, ax)) text = hook(0, ax, v, text);
+                if (hook && p.axisNumber(id::CustomGridNumbersY, ax)) text = hook(0, ax, v, text);
                 g.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
                 int tw = QFontMetrics(m.numbers).horizontalAdvance(text);
                 L.yGridNumbers.push_back({QRectF(r.right() - tw, r.top(), tw, r.height()).toAlignedRect(), ax, v});
@@ -234,7 +234,7 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
     // X axis.
     g.setPen(QPen(s.text, 0));
     g.setFont(m.numbers);
-    if (hook && p.integer(3163 /*CustomGridNumbersX*/))
+    if (hook && p.integer(id::CustomGridNumbersX))
         for (std::size_t i = 0; i < xVals.size(); ++i) xTexts[i] = hook(2, 0, xVals[i], xTexts[i]);
     if (!L.xNumbers.isEmpty()) {
         QFontMetrics fm(m.numbers);

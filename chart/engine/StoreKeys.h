@@ -19,15 +19,15 @@ inline PropInfo dataInfo(int id) {
         case id::YDataII: return {Shape::Data, ElemType::Double};
         case id::PointColors:
         case id::PointTypes:
-        case 3114: return {Shape::Data, ElemType::Int};
+        case id::PointHatch: return {Shape::Data, ElemType::Int};
         case id::DataPointLabels: return {Shape::Data, ElemType::String};
         default: return {Shape::Scalar, ElemType::Int};
     }
 }
 
 // Every data array.
-inline constexpr int kDataIds[] = {id::XData,       id::YData,      id::ZData, id::XDataII,        id::YDataII,
-                                   id::PointColors, id::PointTypes, 3114,      id::DataPointLabels};
+inline constexpr int kDataIds[] = {id::XData,       id::YData,      id::ZData,      id::XDataII,        id::YDataII,
+                                   id::PointColors, id::PointTypes, id::PointHatch, id::DataPointLabels};
 
 inline bool validIndex(int i) { return i >= 0 && i <= kMaxArrayIndex; }
 

@@ -46,6 +46,8 @@ void TApplication::HandleException(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const EAbort &) {
+        // The silent exception: Abort() ends an operation whose failure has been dealt
+        // with already (a port's OnError answering caAbort), so there is nothing to show.
     } catch (const Exception &e) {
         ShowException(e);
     } catch (const std::exception &e) {

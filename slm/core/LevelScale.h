@@ -5,8 +5,9 @@
 
 namespace slm {
 
-// The number's standard text with "." as the decimal separator, ".0" after a whole
-// number and a leading blank when not negative; without the 0 before the point when
+// The number's standard text (15 digits; past them an exponent, "-1E+308") with "."
+// as the decimal separator, ".0" after a whole number and a leading blank when not
+// negative; without the 0 before the point when
 // `zeroBeforePoint` is false (the plot's labels, " .5").
 QString LevelLabel(double value, bool zeroBeforePoint);
 

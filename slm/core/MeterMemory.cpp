@@ -106,8 +106,26 @@ std::vector<StoredSet> SplitMemoryImage(const QByteArray &received) {
     return sets;
 }
 
-DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear) {
+QString DecodedSet::stampOf(std::int64_t i) const {
+    if (i == 1) return StartStamp;
+    if (!start_.isValid()) return QString();
+    return vb::Format(start_.addSecs((i - 1) * step_), "yyyy/mm/dd hh:nn:ss");
+}
+
+DecodedRecord DecodedSet::Record(std::int64_t i) const {
+    DecodedRecord r;
+    r.Stamp = stampOf(i);
+    const int high = byteAt(bytes_, 2 * i + 49), low = byteAt(bytes_, 2 * i + 50);
+    if (high < 0 || low < 0)
+        r.Damaged = true;
+    else
+        r.Level = LevelTextOf(unsigned(high) * 256u + unsigned(low));
+    return r;
+}
+
+DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear, std::int64_t maxRecords) {
     DecodedSet out;
+    out.bytes_ = set;
     const qint64 length = set.size();
     out.HeaderDamaged = length < SetHeaderBytes;
     out.RangeCode = byteAt(set, 7);
@@ -120,38 +138,30 @@ DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear) {
     const QTime time = QTime::fromString(out.StartStamp.mid(11), "HH:mm:ss");
     // Stamps advance on the calendar alone, as the meter counts: no time zone, no
     // daylight saving.
-    const QDateTime start(date, time, Qt::UTC);
-    if (!start.isValid() || out.StartStamp.size() != 19) out.HeaderDamaged = true;
+    out.start_ = QDateTime(date, time, Qt::UTC);
+    if (!out.start_.isValid() || out.StartStamp.size() != 19) out.HeaderDamaged = true;
+    out.step_ = std::int64_t(std::llround(sampling));
 
     // A record of which a byte is missing still counts, and is shown as damaged.
-    const qint64 records = length > SetHeaderBytes ? (length - SetHeaderBytes + 1) / 2 : 0;
-    out.Records.reserve(size_t(records));
+    out.RecordCount = length > SetHeaderBytes ? (length - SetHeaderBytes + 1) / 2 : 0;
+    out.Shown = std::min(out.RecordCount, std::max<std::int64_t>(0, maxRecords));
     double maxValue = 0, minValue = 150;
-    const qint64 step = qint64(std::llround(sampling));
-    for (qint64 i = 1; i <= records; ++i) {
-        DecodedRecord r;
-        if (i == 1)
-            r.Stamp = out.StartStamp;
-        else if (start.isValid())
-            r.Stamp = vb::Format(start.addSecs((i - 1) * step), "yyyy/mm/dd hh:nn:ss");
+    for (std::int64_t i = 1; i <= out.RecordCount; ++i) {
         const int high = byteAt(set, 2 * i + 49), low = byteAt(set, 2 * i + 50);
         if (high < 0 || low < 0) {
-            r.Damaged = true;
             ++out.DamagedRecords;
-        } else {
-            const unsigned tenths = unsigned(high) * 256u + unsigned(low);
-            r.Level = LevelTextOf(tenths);
-            const ExtremeChange change = TakeExtreme(tenths / 10.0, maxValue, minValue);
-            if (change.Max) {
-                out.MaxLevel = r.Level;
-                out.MaxStamp = r.Stamp;
-            }
-            if (change.Min) {
-                out.MinLevel = r.Level;
-                out.MinStamp = r.Stamp;
-            }
+            continue;
         }
-        out.Records.push_back(std::move(r));
+        const unsigned tenths = unsigned(high) * 256u + unsigned(low);
+        const ExtremeChange change = TakeExtreme(tenths / 10.0, maxValue, minValue);
+        if (change.Max) {
+            out.MaxLevel = LevelTextOf(tenths);
+            out.MaxStamp = out.stampOf(i);
+        }
+        if (change.Min) {
+            out.MinLevel = LevelTextOf(tenths);
+            out.MinStamp = out.stampOf(i);
+        }
     }
     return out;
 }

@@ -7,8 +7,10 @@
 #include "slm/core/SlmFile.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
+#include <cstdint>
 #include <vector>
 
 namespace slm {
@@ -62,6 +64,9 @@ struct DecodedRecord {
     bool Damaged = false;
 };
 
+// A stored set read: its header, its extremes and its record count at once, each
+// record's stamp and level when asked for (Record), so that a long set is held once,
+// as its bytes.
 struct DecodedSet {
     // The set is shorter than its header, or its start date and time are no date.
     bool HeaderDamaged = false;
@@ -69,18 +74,31 @@ struct DecodedSet {
     int RangeCode = -1;
     int Weighting = -1;
     QString StartStamp; // "yyyy/mm/dd hh:nn:ss", the century from the PC clock
-    std::vector<DecodedRecord> Records;
-    // Extremes: the first record with the extreme value wins; they start at 0 and 150
-    // with empty stamps.
+    // The records the set holds, and how many of them are to be shown: no more than
+    // the bound of the list windows.
+    std::int64_t RecordCount = 0;
+    std::int64_t Shown = 0;
+    // The set's extremes: the first record with the extreme value wins; they start at
+    // 0 and 150 with empty stamps.
     QString MaxLevel = "0", MaxStamp;
     QString MinLevel = "150", MinStamp;
     int DamagedRecords = 0;
 
+    // Record i, from 1 to RecordCount.
+    DecodedRecord Record(std::int64_t i) const;
     QString MaxText() const { return ExtremeText("Max", MaxLevel, MaxStamp); }
     QString MinText() const { return ExtremeText("Min", MinLevel, MinStamp); }
+
+private:
+    friend DecodedSet DecodeDataSet(const QByteArray &, double, int, std::int64_t);
+    QString stampOf(std::int64_t i) const;
+    QByteArray bytes_;
+    QDateTime start_;
+    std::int64_t step_ = 0;
 };
 // Decodes a stored set. `sampling` is the seconds between records; `pcYear` the PC
 // clock's year, whose first two digits give the century of the two-digit start year.
-DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear);
+// At most `maxRecords` records are shown; the extremes are the whole set's.
+DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear, std::int64_t maxRecords = MaxListRecords);
 
 } // namespace slm

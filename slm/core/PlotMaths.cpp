@@ -21,7 +21,7 @@ PlotGeometry PlotGeometry::Of(double scaleWidth, double scaleHeight, double span
 QString PlotLabel(double value) { return LevelLabel(value, false); }
 
 PlotRange PlotRange::Of(double low, double high) {
-    // Far beyond any level, yet small enough that the span and the labels stay exact.
+    // Far beyond any level, yet small enough that the span stays exact.
     static constexpr double bound = 1e12;
     const auto finite = [](double v) { return std::isnan(v) ? 0.0 : std::clamp(v, -bound, bound); };
     PlotRange r{finite(low), finite(high)};

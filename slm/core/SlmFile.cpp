@@ -96,6 +96,10 @@ SlmItemReader::SlmItemReader(QIODevice &device) : device_(&device) {}
 
 SlmItemReader::~SlmItemReader() = default;
 
+namespace {
+bool endsItem(char c) { return c == ',' || c == '\r' || c == '\n'; }
+} // namespace
+
 bool SlmItemReader::fill() {
     if (eof_) return false;
     constexpr qsizetype chunk = 1 << 16;
@@ -114,10 +118,26 @@ bool SlmItemReader::fill() {
     return true;
 }
 
-bool SlmItemReader::AtEnd() { return pos_ >= buffer_.size() && !fill(); }
+void SlmItemReader::finishItem() {
+    if (!pending_) return;
+    pending_ = false;
+    // The rest of a cut item is passed over without being kept.
+    while (cut_) {
+        const char *d = buffer_.constData();
+        while (pos_ < buffer_.size() && !endsItem(d[pos_])) ++pos_;
+        if (pos_ < buffer_.size() || !fill()) break;
+    }
+    if (!more()) return;
+    if (buffer_.at(pos_++) == '\r' && more() && buffer_.at(pos_) == '\n') ++pos_;
+}
+
+bool SlmItemReader::AtEnd() {
+    finishItem();
+    return !more();
+}
 
 QString SlmItemReader::Next() {
-    auto ends = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
+    finishItem();
     QByteArray item;
     cut_ = false;
     // Up to the item's end or the bound, whichever comes first.
@@ -126,31 +146,17 @@ QString SlmItemReader::Next() {
         qsizetype end = pos_;
         const qsizetype room = MaxItemLength - item.size();
         const qsizetype stop = std::min(buffer_.size(), pos_ + room);
-        while (end < stop && !ends(d[end])) ++end;
+        while (end < stop && !endsItem(d[end])) ++end;
         item.append(d + pos_, end - pos_);
         pos_ = end;
-        if (pos_ < buffer_.size() && ends(d[pos_])) break;
+        if (pos_ < buffer_.size() && endsItem(d[pos_])) break;
         if (item.size() >= MaxItemLength) {
-            const bool more = pos_ < buffer_.size() || fill();
-            cut_ = more && !ends(buffer_.at(pos_));
+            cut_ = more() && !endsItem(buffer_.at(pos_));
             break;
         }
         if (!fill()) break;
     }
-    // A cut item: the rest of it is skipped without being kept.
-    while (cut_) {
-        const char *d = buffer_.constData();
-        while (pos_ < buffer_.size() && !ends(d[pos_])) ++pos_;
-        if (pos_ < buffer_.size() || !fill()) break;
-    }
-    if (pos_ < buffer_.size() || fill()) {
-        if (buffer_.at(pos_) == '\r') {
-            ++pos_;
-            if ((pos_ < buffer_.size() || fill()) && buffer_.at(pos_) == '\n') ++pos_;
-        } else {
-            ++pos_;
-        }
-    }
+    pending_ = true;
     return QString::fromLatin1(item);
 }
 
@@ -164,10 +170,18 @@ SlmItem ParseSlmItem(const QString &item, bool cut) {
             out.kind = cut ? SlmItem::TooLong : SlmItem::Broken;
             return out;
         }
+        const qsizetype lengths[3] = {t1, t2 - t1 - 1, t3 - t2 - 1};
+        const qsizetype bounds[3] = {MaxNumberLength, MaxStampLength, MaxLevelLength};
+        for (int i = 0; i < 3; ++i)
+            if (lengths[i] > bounds[i]) {
+                out.kind = SlmItem::LongField;
+                out.Field = i;
+                return out;
+            }
         out.kind = SlmItem::Record;
         out.Number = item.left(t1);
-        out.Stamp = item.mid(t1 + 1, t2 - t1 - 1);
-        out.Level = item.mid(t2 + 1, t3 - t2 - 1);
+        out.Stamp = item.mid(t1 + 1, lengths[1]);
+        out.Level = item.mid(t2 + 1, lengths[2]);
         return out;
     }
     if (cut) {
@@ -187,31 +201,111 @@ SlmItem ParseSlmItem(const QString &item, bool cut) {
     return out;
 }
 
-SlmContents ReadSlm(const QByteArray &data) {
-    SlmContents out;
-    SlmItemReader reader(data);
-    while (!reader.AtEnd()) {
-        const QString text = reader.Next();
-        if (out.ItemsRead++ == 0) continue; // the header
-        const SlmItem item = ParseSlmItem(text, reader.Cut());
+QString TooManyRecordsMessage(const QString &source, std::int64_t bound) {
+    return QStringLiteral("%1 holds more than %2 records; the first %2 are shown.").arg(source, QString::number(bound));
+}
+
+SlmReader::SlmReader(QIODevice &device, std::int64_t maxRecords)
+    : items_(device), device_(&device), maxRecords_(maxRecords) {}
+
+SlmReader::SlmReader(const QByteArray &data, std::int64_t maxRecords) : items_(data), maxRecords_(maxRecords) {}
+
+std::optional<SlmItem> SlmReader::Next() {
+    while (!ended_) {
+        if (items_.AtEnd()) {
+            if (items_.Failed()) stop_ = SlmStop::Failed;
+            break;
+        }
+        const QString text = items_.Next();
+        // The item the failure cut short is not the file's.
+        if (items_.Failed()) {
+            stop_ = SlmStop::Failed;
+            break;
+        }
+        SlmItem item = ParseSlmItem(text, items_.Cut());
+        if (itemsRead_ == 0) {
+            // The header is any first item that is not too long to hold.
+            if (!items_.Cut()) {
+                ++itemsRead_;
+                continue;
+            }
+            item.kind = SlmItem::TooLong;
+        }
         switch (item.kind) {
-            case SlmItem::Record:
-                out.Numbers << item.Number;
-                out.Stamps << item.Stamp;
-                out.Levels << item.Level;
+            case SlmItem::Broken: stop_ = SlmStop::Broken; break;
+            case SlmItem::TooLong: stop_ = SlmStop::TooLong; break;
+            case SlmItem::LongField:
+                stop_ = SlmStop::LongField;
+                longField_ = item.Field;
                 break;
-            case SlmItem::Settings: out.Settings = item.Text; break;
-            case SlmItem::Maximum: out.Maximum = item.Text; break;
-            case SlmItem::Minimum: out.Minimum = item.Text; break;
-            case SlmItem::Broken:
-            case SlmItem::TooLong:
-                --out.ItemsRead;
-                out.Complete = false;
-                out.Stop = item.kind;
-                return out;
-            case SlmItem::Other: break;
+            case SlmItem::Record:
+                if (records_ >= maxRecords_) {
+                    ++pastBound_;
+                    item = SlmItem{SlmItem::PastBound};
+                } else {
+                    ++records_;
+                }
+                break;
+            default: break;
+        }
+        if (stop_ != SlmStop::None) break;
+        ++itemsRead_;
+        return item;
+    }
+    ended_ = true;
+    return std::nullopt;
+}
+
+QString SlmReader::Message(const QString &name) const {
+    const QString line = QString::number(itemsRead_ + 1);
+    QString why;
+    switch (stop_) {
+        case SlmStop::TooLong:
+            why = QStringLiteral("Line %1 of %2 is longer than %3 characters; the reading ends before it.")
+                      .arg(line, name, QString::number(SlmItemReader::MaxItemLength));
+            break;
+        case SlmStop::LongField: {
+            const char *captions[3] = {"No.s", "Date Time", "SPL"};
+            const qsizetype bounds[3] = {MaxNumberLength, MaxStampLength, MaxLevelLength};
+            why = QStringLiteral("Line %1 of %2 holds a \"%3\" field longer than %4 characters; the reading ends "
+                                 "before it.")
+                      .arg(line, name, QLatin1String(captions[longField_]), QString::number(bounds[longField_]));
+            break;
+        }
+        case SlmStop::Failed:
+            why = QStringLiteral("Line %1 of %2 could not be read (%3); the reading ends before it.")
+                      .arg(line, name, device_ ? device_->errorString() : QString());
+            break;
+        case SlmStop::Broken:
+        case SlmStop::None: break;
+    }
+    if (pastBound_ > 0) {
+        if (!why.isEmpty()) why += "\r\n";
+        why += TooManyRecordsMessage(name, maxRecords_);
+    }
+    return why;
+}
+
+SlmContents ReadSlm(const QByteArray &data, std::int64_t maxRecords) {
+    SlmContents out;
+    SlmReader reader(data, maxRecords);
+    while (const std::optional<SlmItem> item = reader.Next()) {
+        switch (item->kind) {
+            case SlmItem::Record:
+                out.Numbers << item->Number;
+                out.Stamps << item->Stamp;
+                out.Levels << item->Level;
+                break;
+            case SlmItem::Settings: out.Settings = item->Text; break;
+            case SlmItem::Maximum: out.Maximum = item->Text; break;
+            case SlmItem::Minimum: out.Minimum = item->Text; break;
+            default: break;
         }
     }
+    out.ItemsRead = reader.ItemsRead();
+    out.RecordsPastBound = reader.RecordsPastBound();
+    out.Stop = reader.Stop();
+    out.Complete = out.Stop == SlmStop::None;
     return out;
 }
 

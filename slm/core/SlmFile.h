@@ -33,9 +33,14 @@ inline const QString SaveKeySeparator = QStringLiteral(";   ");
 // Records per part of a recording, and rows of the live list per auto-save.
 constexpr std::int64_t RecordsPerPart = 349950;
 constexpr std::int64_t RowsPerAutoSave = 116600;
-// Records the Open key reads into the file list at most (over eleven parts of the
-// longest recording): past it the grids would cost gigabytes and repaint slowly.
-constexpr std::int64_t MaxOpenRecords = 4000000;
+// Records a list window holds at most, however it is filled: the Open key reads no more
+// of a file, the set decoder no more of a set (the largest memory holds a set of
+// 8 355 000), so that what the data list saves opens whole. Past it the grids would
+// cost gigabytes and repaint slowly.
+constexpr std::int64_t MaxListRecords = 4000000;
+// What a list window says when it shows the first `bound` records of `source` (a path,
+// a set) and no more.
+QString TooManyRecordsMessage(const QString &source, std::int64_t bound = MaxListRecords);
 
 QString SlmHeaderLine();
 // A grid row as the files hold it: every cell followed by a TAB.
@@ -89,12 +94,13 @@ QString AutoSaveName(const QDateTime &moment);
 // ---- reading ----------------------------------------------------------------------
 // The Open key reads a record file item by item, as the runtime's Input # does: an
 // item ends at a comma or at a line end (CR LF, CR or LF), so a line that holds a comma
-// is two items.
+// is two items. Items count as the file's lines.
 //
 // The file is read through a buffer, never mapped, so a file cut short meanwhile only
 // ends sooner: its last item is whatever was there, a cut record then a Broken one.
 // No item is held longer than MaxItemLength characters: a longer one comes back cut
-// to that length with Cut() set, and the rest of it is skipped unread.
+// to that length with Cut() set; the rest of it is passed over, unread when the
+// reading ends there.
 class SlmItemReader {
 public:
     static constexpr qsizetype MaxItemLength = 4096;
@@ -114,38 +120,87 @@ public:
 
 private:
     bool fill();
-    std::unique_ptr<QIODevice> owned_;
+    bool more() { return pos_ < buffer_.size() || fill(); }
+    // Passes over the rest of the last item and its line end.
+    void finishItem();
     QIODevice *device_ = nullptr;
     QByteArray buffer_;
     qsizetype pos_ = 0;
-    bool eof_ = false, failed_ = false, cut_ = false;
+    bool eof_ = false, failed_ = false, cut_ = false, pending_ = false;
 };
 
+// The longest text each field of a record may hold as read: a number of up to 19
+// digits and its sign, a "yyyy/mm/dd hh:nn:ss" stamp, a level such as "130.0". So the
+// bound on records bounds what a list holds.
+constexpr qsizetype MaxNumberLength = 20, MaxStampLength = 19, MaxLevelLength = 16;
+
 // What one item is. Items with a TAB are records cut at their first three TABs (what
-// follows the third is ignored); an item with only one or two TABs is Broken. Items
-// without TAB: one holding "***" is the minimum text (from its 4th character on), else
-// one holding "**" the maximum text (from the 3rd), else one holding "*" the settings
-// text (from the 2nd); the rest is Other. A cut item (see SlmItemReader) that is not a
-// whole record within its first MaxItemLength characters is TooLong.
+// follows the third is ignored); an item with only one or two TABs is Broken, a record
+// with a field longer than its bound is LongField (Field says which: 0 number, 1 stamp,
+// 2 level). Items without TAB: one holding "***" is the minimum text (from its 4th
+// character on), else one holding "**" the maximum text (from the 3rd), else one
+// holding "*" the settings text (from the 2nd); the rest is Other. A cut item (see
+// SlmItemReader) that is not a whole record within its first MaxItemLength characters
+// is TooLong. PastBound is a record that the reader passes over (SlmReader).
 struct SlmItem {
-    enum Kind { Record, Settings, Maximum, Minimum, Other, Broken, TooLong } kind = Other;
+    enum Kind { Record, Settings, Maximum, Minimum, Other, Broken, TooLong, LongField, PastBound } kind = Other;
     QString Number, Stamp, Level; // Record
     QString Text;                 // Settings, Maximum, Minimum
+    int Field = -1;               // LongField
 };
 SlmItem ParseSlmItem(const QString &item, bool cut = false);
 
-// A whole file as the Open key reads it: the first item (the header) is skipped, the
-// records go to the three columns, the last settings, maximum and minimum texts are
-// kept. A Broken or TooLong item, or a failed read, ends the reading: what was read
-// before it stays, Complete is false and Stop says why.
+// Why a reading ended before the file's end: a line with one or two TABs (Broken), one
+// too long to hold (TooLong), a record field too long (LongField), or a failed read.
+enum class SlmStop { None, Broken, TooLong, LongField, Failed };
+
+// A record file read by the Open key's rules, one item at a time: the first item (the
+// header) is passed over, then each item is given as it is read. A Broken, TooLong or
+// LongField item, or a failed read, ends the reading (Stop says why; an item cut by
+// the failure is dropped). Records past `maxRecords` come as PastBound, without their
+// fields, and the reading goes on to the trailer.
+class SlmReader {
+public:
+    explicit SlmReader(QIODevice &device, std::int64_t maxRecords = MaxListRecords);
+    explicit SlmReader(const QByteArray &data, std::int64_t maxRecords = MaxListRecords);
+
+    // The next item after the header; nullopt once the reading has ended.
+    std::optional<SlmItem> Next();
+
+    // Items read, the header included; the one that ended the reading not.
+    std::int64_t ItemsRead() const { return itemsRead_; }
+    std::int64_t Records() const { return records_; }
+    // Records passed over past the bound.
+    std::int64_t RecordsPastBound() const { return pastBound_; }
+    SlmStop Stop() const { return stop_; }
+    // The reading reached the file's end with every record it holds.
+    bool Whole() const { return stop_ == SlmStop::None && pastBound_ == 0; }
+    // What to tell the user about the reading of `name`, empty when nothing: why it
+    // ended before the end (a Broken line says nothing), that records were left out.
+    QString Message(const QString &name) const;
+
+private:
+    SlmItemReader items_;
+    QIODevice *device_ = nullptr;
+    std::int64_t maxRecords_;
+    std::int64_t itemsRead_ = 0, records_ = 0, pastBound_ = 0;
+    SlmStop stop_ = SlmStop::None;
+    int longField_ = -1;
+    bool ended_ = false;
+};
+
+// A whole file as the Open key reads it (SlmReader): the records in the three columns,
+// the last settings, maximum and minimum texts. Complete is false when the reading
+// ended early, Stop says why.
 struct SlmContents {
     QStringList Numbers, Stamps, Levels;
     QString Settings, Maximum, Minimum;
-    std::int64_t ItemsRead = 0; // the header included; the item that stopped it not
+    std::int64_t ItemsRead = 0;
+    std::int64_t RecordsPastBound = 0;
     bool Complete = true;
-    SlmItem::Kind Stop = SlmItem::Other; // Broken or TooLong when not Complete
+    SlmStop Stop = SlmStop::None;
 };
-SlmContents ReadSlm(const QByteArray &data);
+SlmContents ReadSlm(const QByteArray &data, std::int64_t maxRecords = MaxListRecords);
 
 // ---- writing a recording ------------------------------------------------------------
 // The file of a recording. Each line is on the disk (written, flushed and synced)

@@ -73,7 +73,7 @@ public:
         return ints.count(id) ? ints[id] : 0;
     }
     void SetMem(HWND h, int id, const void *p, int count) override {
-        if (id == chart::kIdGridNumber) {
+        if (id == chart::id::GridNumber) {
             std::memcpy(&gridNumber, p, sizeof gridNumber);
             log(h, "SetMem", id, count);
         } else if (kind(id) == scigraph::Kind::Single) {
@@ -85,10 +85,10 @@ public:
     void GetMem(HWND h, int id, void *out) override {
         log(h, "GetMem", id);
         switch (id) {
-            case chart::kIdHotSpot: std::memcpy(out, &hotSpot, sizeof hotSpot); return;
-            case chart::kIdGraphLocation: std::memcpy(out, &location, sizeof location); return;
-            case chart::kIdGridNumber: std::memcpy(out, &gridNumber, sizeof gridNumber); return;
-            case chart::kIdClickPoint: std::memcpy(out, clickPoint, sizeof clickPoint); return;
+            case chart::id::HotSpot: std::memcpy(out, &hotSpot, sizeof hotSpot); return;
+            case chart::id::GraphLocation: std::memcpy(out, &location, sizeof location); return;
+            case chart::id::GridNumber: std::memcpy(out, &gridNumber, sizeof gridNumber); return;
+            case chart::id::ClickPoint: std::memcpy(out, clickPoint, sizeof clickPoint); return;
             default: break;
         }
         if (kind(id) == scigraph::Kind::Single)

@@ -185,11 +185,12 @@ TEST(PalixMemoryData, DecodesStampsAndLevels) {
     const DecodedSet d = DecodeDataSet(makeSet({650, 1000, 650}, h), 60, 2026);
     EXPECT_FALSE(d.HeaderDamaged);
     EXPECT_EQ(d.StartStamp, "2026/12/09 10:07:05");
-    ASSERT_EQ(d.Records.size(), 3u);
-    EXPECT_EQ(d.Records[0].Stamp, "2026/12/09 10:07:05");
-    EXPECT_EQ(d.Records[2].Stamp, "2026/12/09 10:09:05");
-    EXPECT_EQ(d.Records[0].Level, "65.0");
-    EXPECT_EQ(d.Records[1].Level, "100.0");
+    ASSERT_EQ(d.RecordCount, 3);
+    EXPECT_EQ(d.Shown, 3);
+    EXPECT_EQ(d.Record(1).Stamp, "2026/12/09 10:07:05");
+    EXPECT_EQ(d.Record(3).Stamp, "2026/12/09 10:09:05");
+    EXPECT_EQ(d.Record(1).Level, "65.0");
+    EXPECT_EQ(d.Record(2).Level, "100.0");
     // The first record with the extreme value wins.
     EXPECT_EQ(d.MaxText(), "Max : 100.0 dB ----2026/12/09 10:08:05");
     EXPECT_EQ(d.MinText(), "Min : 65.0 dB ----2026/12/09 10:07:05");
@@ -218,8 +219,8 @@ TEST(PalixMemoryData, StampsRollOverDaysMonthsAndYears) {
         Header h;
         std::copy(std::begin(c.date), std::end(c.date), h.date);
         const DecodedSet d = DecodeDataSet(makeSet({500, 500}, h), c.sampling, 2026);
-        ASSERT_EQ(d.Records.size(), 2u);
-        EXPECT_EQ(d.Records[1].Stamp, c.second);
+        ASSERT_EQ(d.RecordCount, 2);
+        EXPECT_EQ(d.Record(2).Stamp, c.second);
     }
 }
 
@@ -231,7 +232,7 @@ TEST(PalixMemoryData, ExtremesThatNeverMove) {
     const DecodedSet zero = DecodeDataSet(makeSet({0, 0}), 1, 2026);
     EXPECT_EQ(zero.MaxText(), "Max : 0 dB ----");
     EXPECT_EQ(zero.MinText(), "Min : .0 dB ----2026/12/09 10:07:05");
-    EXPECT_EQ(zero.Records[0].Level, ".0");
+    EXPECT_EQ(zero.Record(1).Level, ".0");
 }
 
 TEST(PalixMemoryData, DamagedSets) {
@@ -241,18 +242,18 @@ TEST(PalixMemoryData, DamagedSets) {
         set.chop(1);
         const DecodedSet d = DecodeDataSet(set, 1, 2026);
         EXPECT_FALSE(d.HeaderDamaged);
-        ASSERT_EQ(d.Records.size(), 2u);
+        ASSERT_EQ(d.RecordCount, 2);
         EXPECT_EQ(d.DamagedRecords, 1);
-        EXPECT_TRUE(d.Records[1].Damaged);
-        EXPECT_EQ(d.Records[1].Level, "");
-        EXPECT_EQ(d.Records[1].Stamp, "2026/12/09 10:07:06");
+        EXPECT_TRUE(d.Record(2).Damaged);
+        EXPECT_EQ(d.Record(2).Level, "");
+        EXPECT_EQ(d.Record(2).Stamp, "2026/12/09 10:07:06");
         EXPECT_EQ(d.MaxLevel, "70.0");
     }
     for (int length : {0, 1, 7, 8, 12, 16, 49, 50}) {
         const QByteArray set = makeSet({}).left(length);
         const DecodedSet d = DecodeDataSet(set, 1, 2026);
         EXPECT_EQ(d.HeaderDamaged, length < 50) << length;
-        EXPECT_TRUE(d.Records.empty()) << length;
+        EXPECT_EQ(d.RecordCount, 0) << length;
         EXPECT_EQ(d.RangeCode, length >= 7 ? 2 : -1) << length;
         EXPECT_EQ(d.Weighting, length >= 8 ? 0 : -1) << length;
     }
@@ -262,9 +263,28 @@ TEST(PalixMemoryData, DamagedSets) {
         h.date[1] = 0x13;
         const DecodedSet d = DecodeDataSet(makeSet({500, 510, 520}, h), 1, 2026);
         EXPECT_TRUE(d.HeaderDamaged);
-        ASSERT_EQ(d.Records.size(), 3u);
-        EXPECT_EQ(d.Records[0].Stamp, "2026/13/09 10:07:05");
-        EXPECT_EQ(d.Records[2].Stamp, "");
-        EXPECT_EQ(d.Records[2].Level, "52.0");
+        ASSERT_EQ(d.RecordCount, 3);
+        EXPECT_EQ(d.Record(1).Stamp, "2026/13/09 10:07:05");
+        EXPECT_EQ(d.Record(3).Stamp, "");
+        EXPECT_EQ(d.Record(3).Level, "52.0");
     }
+}
+
+// No more records are shown than a list window holds; the extremes are the whole
+// set's, so that they read as those of a file cut at the same bound.
+TEST(PalixMemoryData, ShowsNoMoreRecordsThanTheListsBound) {
+    const DecodedSet d = DecodeDataSet(makeSet({650, 700, 1000, 400}), 1, 2026, 2);
+    EXPECT_EQ(d.RecordCount, 4);
+    EXPECT_EQ(d.Shown, 2);
+    EXPECT_EQ(d.Record(2).Level, "70.0");
+    EXPECT_EQ(d.MaxText(), "Max : 100.0 dB ----2026/12/09 10:07:07");
+    EXPECT_EQ(d.MinText(), "Min : 40.0 dB ----2026/12/09 10:07:08");
+    EXPECT_EQ(DecodeDataSet(makeSet({650, 700}), 1, 2026, 2).Shown, 2);
+    EXPECT_EQ(DecodeDataSet(makeSet({650}), 1, 2026).Shown, 1);
+    // The largest memory holds one set of 8 355 000 records: the lists' bound holds.
+    QByteArray largest = makeSet({});
+    largest.append(QByteArray(2 * 8355000, '\x02'));
+    const DecodedSet big = DecodeDataSet(largest, 1, 2026);
+    EXPECT_EQ(big.RecordCount, 8355000);
+    EXPECT_EQ(big.Shown, MaxListRecords);
 }

@@ -330,6 +330,33 @@ TEST_F(PalixMemory, AClickedSetIsDecodedIntoDataListAndSaved) {
     EXPECT_EQ(f->TxtMax->text(), d->TxtMax->text());
 }
 
+// The lists' one bound holds for a decoded set as for a file: the first records, the
+// same message, and what the data list saves opens whole.
+TEST_F(PalixMemory, ADecodedSetHoldsNoMoreRecordsThanAFileOpens) {
+    SlmSim sim({"--level", "60", "--sets", "1", "--records", "3", "--set-levels", "65,100"});
+    Panel *p = startOn(sim);
+    ASSERT_TRUE(download(p, 1));
+    MemoryForm->GridSet->SetRow(1);
+    MemoryForm->GridSet_Click(2);
+    DataList *d = DataListForm();
+    EXPECT_EQ(column(d, 0), QStringList({"1", "2"}));
+    EXPECT_EQ(lastMessage(), "No.1 Set holds more than 2 records; the first 2 are shown.");
+    EXPECT_EQ(d->LblMessage->Caption(), "2 in No.1 Set");
+    EXPECT_EQ(d->windowTitle(), "Data List");
+    EXPECT_TRUE(p->Timer1.Enabled());
+
+    const QString path = QString::fromStdString(testsupport::makeTempDir()) + "/set.slm";
+    forms::DialogScript().pushFile(path);
+    d->Toolbar1_ButtonClick("Save");
+    const auto messages = forms::DialogScript().log().size();
+    FileList *f = FileListForm();
+    ASSERT_TRUE(f->ReadFile(path, 2));
+    EXPECT_EQ(f->RecordCount(), 2);
+    EXPECT_EQ(f->windowTitle(), path);
+    EXPECT_EQ(forms::DialogScript().log().size(), messages);
+    EXPECT_EQ(f->TxtMax->text(), d->TxtMax->text());
+}
+
 TEST_F(PalixMemory, DamagedSetsAreSaidAndTheDecodeGoesOn) {
     SlmSim sim({"--level", "60", "--sets", "2", "--records", "2", "--set-levels", "70,80"});
     Panel *p = startOn(sim);

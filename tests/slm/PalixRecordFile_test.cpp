@@ -2,6 +2,8 @@
 // names of split parts and auto-saves, the Open key's reader, and the file a recording
 // writes when the disk is full, the file goes away or the program is killed.
 
+#include "FailingSource.h"
+
 #include "platform/vb/Runtime.h"
 #include "slm/core/SlmFile.h"
 #include "support/FormsSupport.h"
@@ -13,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <csignal>
 #include <sys/resource.h>
@@ -237,66 +241,183 @@ TEST(SlmReader, AFileReadsAsItsBytes) {
     const SlmContents memory = ReadSlm(data);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    SlmItemReader reader(f);
+    SlmReader reader(f);
     QStringList numbers, levels;
     QString minimum;
-    std::int64_t n = 0;
-    for (; !reader.AtEnd(); ++n) {
-        const SlmItem item = ParseSlmItem(reader.Next(), reader.Cut());
-        if (n == 0) continue;
-        ASSERT_NE(item.kind, SlmItem::Broken) << n;
-        if (item.kind == SlmItem::Record) {
-            numbers << item.Number;
-            levels << item.Level;
+    while (const auto item = reader.Next()) {
+        if (item->kind == SlmItem::Record) {
+            numbers << item->Number;
+            levels << item->Level;
         }
-        if (item.kind == SlmItem::Minimum) minimum = item.Text;
+        if (item->kind == SlmItem::Minimum) minimum = item->Text;
     }
-    EXPECT_FALSE(reader.Failed());
-    EXPECT_EQ(n, memory.ItemsRead); // a CR LF across the buffer's edge is one line end
+    EXPECT_EQ(reader.Stop(), SlmStop::None);
+    EXPECT_EQ(reader.ItemsRead(), memory.ItemsRead); // a CR LF across the buffer's edge is one line end
     EXPECT_EQ(numbers, memory.Numbers);
     EXPECT_EQ(levels, memory.Levels);
     EXPECT_EQ(minimum, "Min : 1");
     EXPECT_GT(numbers.size(), 10000);
 }
 
-// No item is held longer than the bound: a record whose first three fields fit is
-// read as ever, whatever follows them; anything else past the bound ends the reading.
+// No item is held longer than the bound, nor a record's field longer than its own: a
+// record whose first three fields fit is read as ever, whatever follows them; anything
+// else past its bound ends the reading, on every line.
 TEST(SlmReader, ItemsPastTheBoundEndTheReading) {
     const qsizetype bound = SlmItemReader::MaxItemLength;
     const QByteArray head = "h\r\n1\ta\t5\t\r\n";
+    const QByteArray fullRecord = QByteArray(MaxNumberLength, '9') + "\t" + QByteArray(MaxStampLength, 's') + "\t" +
+                                  QByteArray(MaxLevelLength, '8') + "\t\r\n";
     struct Case {
         const char *name;
         QByteArray data;
         QStringList numbers;
         QString settings;
-        bool complete;
+        SlmStop stop;
+        const char *message;
     };
     const Case cases[] = {
         {"settings text at the bound",
          head + "*" + QByteArray(bound - 1, 's') + "\r\n",
          {"1"},
          QString(bound - 1, 's'),
-         true},
-        {"settings text past it", head + "*" + QByteArray(bound, 's') + "\r\n2\tb\t6\t\r\n", {"1"}, "", false},
+         SlmStop::None,
+         ""},
+        {"settings text past it",
+         head + "*" + QByteArray(bound, 's') + "\r\n2\tb\t6\t\r\n",
+         {"1"},
+         "",
+         SlmStop::TooLong,
+         "Line 3 of f.slm is longer than 4096 characters; the reading ends before it."},
         {"record with a long tail",
          head + "2\tb\t6\t" + QByteArray(3 * bound, 'x') + "\r\n3\tc\t7\t\r\n",
          {"1", "2", "3"},
          "",
-         true},
-        {"record whose field is past it",
+         SlmStop::None,
+         ""},
+        {"record whose line is past it",
          head + "2\t" + QByteArray(bound, 'b') + "\t6\t\r\n3\tc\t7\t\r\n",
          {"1"},
          "",
-         false},
-        // The header is skipped, however long it is.
-        {"long header", QByteArray(5 * bound, 'h') + "\r\n1\ta\t5\t\r\n", {"1"}, "", true},
+         SlmStop::TooLong,
+         "Line 3 of f.slm is longer than 4096 characters; the reading ends before it."},
+        {"fields at their bounds", head + fullRecord, {"1", QString(MaxNumberLength, '9')}, "", SlmStop::None, ""},
+        {"a level past its bound",
+         head + "2\tb\t" + QByteArray(MaxLevelLength + 1, '8') + "\t\r\n3\tc\t7\t\r\n*s\r\n",
+         {"1"},
+         "",
+         SlmStop::LongField,
+         "Line 3 of f.slm holds a \"SPL\" field longer than 16 characters; the reading ends before it."},
+        {"a stamp past its bound",
+         head + "2\t" + QByteArray(MaxStampLength + 1, 's') + "\t6\t\r\n",
+         {"1"},
+         "",
+         SlmStop::LongField,
+         "Line 3 of f.slm holds a \"Date Time\" field longer than 19 characters; the reading ends before it."},
+        {"a number past its bound",
+         "h\r\n" + QByteArray(MaxNumberLength + 1, '1') + "\ta\t5\t\r\n",
+         {},
+         "",
+         SlmStop::LongField,
+         "Line 2 of f.slm holds a \"No.s\" field longer than 20 characters; the reading ends before it."},
+        // The header is the first line: held to the same bound as every other.
+        {"long header",
+         QByteArray(5 * bound, 'h') + "\r\n1\ta\t5\t\r\n",
+         {},
+         "",
+         SlmStop::TooLong,
+         "Line 1 of f.slm is longer than 4096 characters; the reading ends before it."},
+        {"header at the bound", QByteArray(bound, 'h') + "\r\n1\ta\t5\t\r\n", {"1"}, "", SlmStop::None, ""},
     };
     for (const Case &c : cases) {
         const SlmContents got = ReadSlm(c.data);
         EXPECT_EQ(got.Numbers, c.numbers) << c.name;
         EXPECT_EQ(got.Settings, c.settings) << c.name;
-        EXPECT_EQ(got.Complete, c.complete) << c.name;
-        EXPECT_EQ(got.Stop, c.complete ? SlmItem::Other : SlmItem::TooLong) << c.name;
+        EXPECT_EQ(got.Complete, c.stop == SlmStop::None) << c.name;
+        EXPECT_EQ(got.Stop, c.stop) << c.name;
+        SlmReader reader(c.data);
+        while (reader.Next()) {}
+        EXPECT_EQ(reader.Message("f.slm"), c.message) << c.name;
+    }
+}
+
+// A one-line file of a gigabyte ends at its first line without being read through.
+TEST(SlmReader, ALongFirstLineEndsTheReadingUnread) {
+    class OneLine : public QIODevice {
+    public:
+        qint64 served = 0;
+
+    protected:
+        qint64 readData(char *data, qint64 max) override {
+            const qint64 n = std::min(max, (qint64(1) << 30) - served);
+            std::memset(data, 'x', size_t(n));
+            served += n;
+            return n;
+        }
+        qint64 writeData(const char *, qint64) override { return -1; }
+    } source;
+    source.open(QIODevice::ReadOnly);
+    SlmReader reader(source);
+    EXPECT_FALSE(reader.Next());
+    EXPECT_EQ(reader.Stop(), SlmStop::TooLong);
+    EXPECT_LT(source.served, 1 << 20);
+}
+
+// Past the record bound the reading goes on over the records to the trailer, so that a
+// cut file has its settings, maximum and minimum as a whole one does; the bound is said.
+TEST(SlmReader, RecordsPastTheBoundArePassedOverToTheTrailer) {
+    const QByteArray data = "h\r\n1\ta\t5\t\r\n2\tb\t6\t\r\n3\tc\t7\t\r\n4\td\t8\t\r\n*Time: FAST   Frequency: A   "
+                            "Range: 30-90\r\n**Max : 8\r\n***Min : 5\r\n";
+    const SlmContents got = ReadSlm(data, 2);
+    EXPECT_EQ(got.Numbers, QStringList({"1", "2"}));
+    EXPECT_EQ(got.Levels, QStringList({"5", "6"}));
+    EXPECT_EQ(got.RecordsPastBound, 2);
+    EXPECT_EQ(got.Settings, "Time: FAST   Frequency: A   Range: 30-90");
+    EXPECT_EQ(got.Maximum, "Max : 8");
+    EXPECT_EQ(got.Minimum, "Min : 5");
+    EXPECT_TRUE(got.Complete);
+    EXPECT_EQ(got.ItemsRead, 8);
+
+    SlmReader reader(data, 2);
+    int past = 0;
+    while (const auto item = reader.Next()) past += item->kind == SlmItem::PastBound;
+    EXPECT_EQ(past, 2);
+    EXPECT_FALSE(reader.Whole());
+    // A "%" in a name is the name's.
+    EXPECT_EQ(reader.Message("%2.slm"), "%2.slm holds more than 2 records; the first 2 are shown.");
+    EXPECT_EQ(ReadSlm(data, 4).RecordsPastBound, 0);
+    EXPECT_EQ(TooManyRecordsMessage("No.1 Set"),
+              "No.1 Set holds more than 4000000 records; the first 4000000 are shown.");
+}
+
+// A read that fails in the middle of a file ends the reading as a failure: the lines
+// before it stay, the one it cut short is dropped, and it is said.
+TEST(SlmReader, AFailedReadIsAFailureNotTheEnd) {
+    QByteArray data = "No.s\tDate Time\tSPL\r\n";
+    for (int i = 1; i <= 3000; ++i) data += QByteArray::number(i) + "\t2026/12/09 08:58:07\t85.3\t\r\n";
+    data += "*Time: FAST   Frequency: A   Range: 30-90\r\n";
+    for (const qint64 failAt :
+         {qint64(70000), qint64(data.indexOf("\r\n*") + 2), qint64(data.indexOf("2999\t") + 8), qint64(data.size())}) {
+        FailingSource source(data, failAt);
+        SlmReader reader(source);
+        QStringList numbers;
+        QString settings;
+        while (const auto item = reader.Next()) {
+            if (item->kind == SlmItem::Record) numbers << item->Number;
+            if (item->kind == SlmItem::Settings) settings = item->Text;
+        }
+        const SlmContents whole = ReadSlm(data.left(failAt));
+        // Only whole items: a record or a text cut by the failure is not read.
+        const qsizetype lastEnd = data.lastIndexOf('\n', failAt - 1) + 1;
+        const SlmContents before = ReadSlm(data.left(lastEnd));
+        EXPECT_EQ(reader.Stop(), SlmStop::Failed) << failAt;
+        EXPECT_EQ(numbers, before.Numbers) << failAt;
+        EXPECT_EQ(settings, before.Settings) << failAt;
+        EXPECT_EQ(reader.ItemsRead(), before.ItemsRead) << failAt;
+        EXPECT_LE(numbers.size(), whole.Numbers.size()) << failAt;
+        EXPECT_EQ(reader.Message("f.slm"), "Line " + QString::number(before.ItemsRead + 1) +
+                                               " of f.slm could not be read (Input/output error); the reading ends "
+                                               "before it.")
+            << failAt;
     }
 }
 

@@ -266,6 +266,27 @@ TEST_F(PalixPlot, AbsurdLimitsStillGiveEveryLevelAPlace) {
     EXPECT_EQ(PlotRange::Of(30, 90).High, 90);
 }
 
+// A settings line may name any number: the labels give it as the number's standard
+// text, short enough to stay in the window.
+TEST_F(PalixPlot, HugeLimitsAreLabelledAsNumbers) {
+    EXPECT_EQ(PlotLabel(-1e308), "-1E+308");
+    EXPECT_EQ(PlotLabel(1e308), " 1E+308");
+    EXPECT_EQ(PlotLabel(1.5e-7), " 1.5E-07");
+    EXPECT_EQ(PlotLabel(0.5), " .5");
+    EXPECT_EQ(PlotLabel(-60), "-60.0");
+
+    SlmSim sim({"--level", "50"});
+    Panel *p = start(sim);
+    ListPlot *lp = plot(open(p, {"60.0", "61.0"}, "Time: FAST   Frequency: A   Range: 40--1e308"));
+    ASSERT_EQ(PlotTop, -1e308);
+    // Nothing is drawn in the window's first columns, where a longer label would start.
+    const QImage &pic = lp->Canvas().Image();
+    int ink = 0;
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < 3; ++x) ink += qGray(pic.pixel(x, y)) < 160;
+    EXPECT_EQ(ink, 0);
+}
+
 TEST_F(PalixPlot, TheWindowKeepsItsMinimumSize) {
     SlmSim sim({"--level", "50"});
     Panel *p = start(sim);

@@ -1,6 +1,7 @@
 // Printing through the printer layer, file and clipboard exports, the text export.
 
 #include "ChartFixture.h"
+#include "chart/engine/Export.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/NamedPipe.h"
 #include "platform/forms/Printer.h"
@@ -101,6 +102,64 @@ TEST(ChartOutput, FileExportsInEveryFormat) {
     chart::ceDestroy(h);
 }
 
+// Every row of the export table, chosen in the export dialog by its value and sent to a
+// file and to the clipboard at the size asked for.
+TEST(ChartOutput, EveryExportTypeThroughTheDialog) {
+    using chart::engine::ExportDest;
+    using chart::engine::ExportSizeUnit;
+    Parent parent;
+    HWND h = humidityChart(parent.hwnd);
+    const QString dir = QString::fromStdString(testsupport::makeTempDir());
+    for (const chart::engine::ExportType &t : chart::engine::exportTypes()) {
+        const QString path = dir + "/c." + t.extension;
+        auto run = [&](ExportDest dest) {
+            chart::ceSetDialogScript([&](QWidget &w) {
+                auto choose = [&](const char *name, int value) {
+                    auto *c = w.findChild<QComboBox *>(name);
+                    c->setCurrentIndex(c->findData(value));
+                    ASSERT_EQ(c->currentData().toInt(), value) << name;
+                };
+                choose("type", int(t.format));
+                choose("destination", int(dest));
+                choose("units", int(ExportSizeUnit::Pixels));
+                w.findChild<QSpinBox *>("width")->setValue(640);
+                w.findChild<QSpinBox *>("height")->setValue(320);
+                w.findChild<QLineEdit *>("file")->setText(path);
+                static_cast<QDialog &>(w).accept();
+            });
+            EXPECT_EQ(chart::ceExportDialog(h), 1) << t.label;
+            chart::ceSetDialogScript(nullptr);
+        };
+        run(ExportDest::File);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << t.label;
+        const QByteArray body = file.readAll();
+        QGuiApplication::clipboard()->clear();
+        run(ExportDest::Clipboard);
+        const QMimeData *clip = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(clip, nullptr);
+        if (!t.picture) {
+            EXPECT_TRUE(body.startsWith("Point\t%RH X\t%RH\t")) << t.label;
+            EXPECT_EQ(clip->text().toUtf8(), body) << t.label;
+            EXPECT_FALSE(clip->hasImage()) << t.label;
+            continue;
+        }
+        QImageReader r(path);
+        EXPECT_EQ(r.format(), QByteArray(t.extension) == "jpg" ? "jpeg" : QByteArray(t.extension)) << t.label;
+        if (r.format() == "svg") {
+            EXPECT_TRUE(body.contains("viewBox=\"0 0 640 320\""));
+            EXPECT_TRUE(body.contains("HUMIDITY"));
+        } else {
+            EXPECT_EQ(r.size(), QSize(640, 320)) << t.label;
+        }
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(640, 320)) << t.label;
+        if (t.mime) {
+            EXPECT_FALSE(clip->data(t.mime).isEmpty()) << t.label;
+        }
+    }
+    chart::ceDestroy(h);
+}
+
 TEST(ChartOutput, ClipboardCarriesImageAndSvg) {
     Parent parent;
     HWND h = humidityChart(parent.hwnd);
@@ -144,11 +203,15 @@ TEST(ChartOutput, ExportDialogWritesWhatWasChosen) {
     Parent parent;
     HWND h = humidityChart(parent.hwnd);
     const QString file = QString::fromStdString(testsupport::makeTempDir()) + "/chosen.jpg";
+    // The dialog starts from the chart's export settings: JPEG to a file in inches.
+    chart::ceSetInt(h, chart::id::ExportTypeDef, 2);
+    chart::ceSetInt(h, chart::id::ExportDestDef, 1);
+    chart::ceSetInt(h, chart::id::ExportSizeDef, 2);
     chart::ceSetDialogScript([&](QWidget &w) {
         ASSERT_EQ(w.objectName(), "export");
-        w.findChild<QComboBox *>("type")->setCurrentIndex(2);        // JPEG
-        w.findChild<QComboBox *>("destination")->setCurrentIndex(1); // file
-        w.findChild<QComboBox *>("units")->setCurrentIndex(2);       // inches
+        EXPECT_EQ(w.findChild<QComboBox *>("type")->currentText(), "JPEG");
+        EXPECT_EQ(w.findChild<QComboBox *>("destination")->currentText(), "File");
+        EXPECT_EQ(w.findChild<QComboBox *>("units")->currentText(), "Inches");
         w.findChild<QSpinBox *>("width")->setValue(4);
         w.findChild<QSpinBox *>("height")->setValue(2);
         w.findChild<QLineEdit *>("file")->setText(file);
