@@ -545,16 +545,23 @@ void TfrmMain::FormClose() {
     win::TRegistry reg;
     reg.SetRootKey(win::HKEY_LOCAL_MACHINE);
     reg.OpenKey(RegistryKey, true);
+    // Each write is tried; one that fails does not keep the other from its place.
+    bool saved = true;
     try {
         reg.WriteInteger(QStringLiteral("RealTimeRate"), RealTimeRate);
     } catch (...) {
-        // Not stored: the next start reads the default, as the user was never told otherwise.
+        saved = false;
     }
     try {
         reg.WriteInteger(QStringLiteral("RegModel"), RegModel);
     } catch (...) {
-        // Not stored: the next start reads the default, as the user was never told otherwise.
+        saved = false;
     }
+    // Said once: the next start would use other settings without a word.
+    if (!saved)
+        forms::ShowMessage(QStringLiteral("The sampling rate and the meter model could not be saved; the next "
+                                          "start will not have them.\n%1")
+                               .arg(reg.LastWriteError()));
 }
 
 // ---- commands -----------------------------------------------------------------------

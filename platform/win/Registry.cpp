@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -56,8 +57,16 @@ QString ConfigHome() {
 
 namespace {
 
-// Keys larger than this are not ours: refuse rather than read them into memory.
+// Keys larger than this are not ours: only this much of one is read (its whole lines),
+// and a write leaves what was read and the new value.
 constexpr qint64 kMaxKeyFile = 1 << 20;
+
+// A key's file is a regular file or nothing: a pipe would block the read, a device or a
+// folder is no key.
+bool notAFile(const QString &file) {
+    const QFileInfo fi(file);
+    return fi.exists() && !fi.isFile();
+}
 
 // Splits "\A\B" into {"A", "B"}; empty on a bad name.
 bool splitKey(const QString &key, QStringList &parts) {
@@ -168,11 +177,21 @@ bool TRegistry::OpenKey(const QString &key, bool canCreate) {
     if (path.isEmpty()) return false; // the root itself holds no values here
     const QString file = KeyFile(root_, path);
     if (file.isEmpty()) return false;
-    if (!QFileInfo(file).isFile()) {
+    if (notAFile(file)) {
+        lastWriteError_ = QStringLiteral("%1 is not a file").arg(file);
+        return false;
+    }
+    if (!QFileInfo::exists(file)) {
         if (!canCreate) return false;
-        if (!QDir().mkpath(QFileInfo(file).absolutePath())) return false;
+        if (!QDir().mkpath(QFileInfo(file).absolutePath())) {
+            lastWriteError_ = QStringLiteral("Cannot create the folder of %1").arg(file);
+            return false;
+        }
         QSaveFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || !f.commit()) return false;
+        if (!f.open(QIODevice::WriteOnly) || !f.commit()) {
+            lastWriteError_ = QStringLiteral("Cannot create %1: %2").arg(file, f.errorString());
+            return false;
+        }
     }
     currentPath_ = path;
     currentFile_ = file;
@@ -199,12 +218,20 @@ void TRegistry::CloseKey() {
 bool TRegistry::load(Data &out) const {
     out = Data();
     if (currentFile_.isEmpty()) return false;
+    if (notAFile(currentFile_)) return false;
     QFile f(currentFile_);
     if (!f.open(QIODevice::ReadOnly)) return false;
-    if (f.size() > kMaxKeyFile) return false;
-    const QString all = QString::fromUtf8(f.readAll());
-    for (QString line : all.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    QByteArray bytes = f.read(kMaxKeyFile);
+    if (!f.atEnd()) {
+        // Cut inside a line: that line is not taken.
+        const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(end < 0 ? 0 : end);
+    }
+    // Lines end in LF, CR LF or CR alone (the values escape both).
+    QString all = QString::fromUtf8(bytes);
+    all.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    all.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    for (const QString &line : all.split(QLatin1Char('\n'))) {
         const qsizetype eq = separatorOf(line);
         if (eq <= 0 || line.startsWith(QLatin1Char('['))) continue;
         const QString name = unescape(line.left(eq));
@@ -240,14 +267,25 @@ bool TRegistry::save(const Data &in) const {
                 (v.type == rdInteger ? v.text : escape(v.text)) + QLatin1Char('\n');
     }
     // Temp file and rename: a crash leaves the old file or the new one, never half of one.
+    // A folder that takes no new file has the file written in place.
+    auto failed = [&](const QString &reason) {
+        lastWriteError_ = QStringLiteral("Cannot write %1: %2").arg(currentFile_, reason);
+        return false;
+    };
+    if (notAFile(currentFile_)) return failed(QStringLiteral("it is not a file"));
     QSaveFile f(currentFile_);
-    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.setDirectWriteFallback(true);
+    // Unbuffered, so that a write the disk takes only in part is seen here.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(f.errorString());
     const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size()) {
+        const QString reason = f.errorString();
         f.cancelWriting();
-        return false;
+        return failed(reason);
     }
-    return f.commit();
+    if (!f.commit()) return failed(f.errorString());
+    lastWriteError_.clear();
+    return true;
 }
 
 bool TRegistry::ValueExists(const QString &name) const {
@@ -289,7 +327,11 @@ bool validValueName(const QString &name) {
 
 void TRegistry::WriteInteger(const QString &name, int value) {
     Data d;
-    if (!validValueName(name) || !load(d)) throw ERegistryException(setFailed(name));
+    if (!validValueName(name)) throw ERegistryException(setFailed(name));
+    if (!load(d)) {
+        if (lastWriteError_.isEmpty()) lastWriteError_ = QStringLiteral("Cannot read %1").arg(currentFile_);
+        throw ERegistryException(setFailed(name));
+    }
     Value *v = d.find(name);
     d.put({v ? v->name : name, rdInteger, QString::number(value)});
     if (!save(d)) throw ERegistryException(setFailed(name));
@@ -297,7 +339,11 @@ void TRegistry::WriteInteger(const QString &name, int value) {
 
 void TRegistry::WriteString(const QString &name, const QString &value) {
     Data d;
-    if (!validValueName(name) || !load(d)) throw ERegistryException(setFailed(name));
+    if (!validValueName(name)) throw ERegistryException(setFailed(name));
+    if (!load(d)) {
+        if (lastWriteError_.isEmpty()) lastWriteError_ = QStringLiteral("Cannot read %1").arg(currentFile_);
+        throw ERegistryException(setFailed(name));
+    }
     Value *v = d.find(name);
     d.put({v ? v->name : name, rdString, value});
     if (!save(d)) throw ERegistryException(setFailed(name));

@@ -10,11 +10,13 @@
 //
 // File format: a "[Values]" line, then one "name=type:value" line per value, type
 // "dword" (decimal) or "sz" (the text with \\, \n and \r escaped; in the name "=" too,
-// and a leading "[" as "\["); lines that do not parse are ignored, so a damaged file
-// loses only its damaged values. Value names must not be empty or hold a line break
-// (the write raises). Each call reads the key's file once; every write replaces the
-// file through a temporary file and a rename, so a crash never leaves a half-written
-// key.
+// and a leading "[" as "\["); lines end in LF, CR LF or CR; lines that do not parse are
+// ignored, so a damaged file loses only its damaged values, and of a file over 1 MB only
+// the whole lines of its first megabyte are read (a write keeps those). Value names
+// must not be empty or hold a line break (the write raises). Each call reads the key's
+// file once; every write replaces the file through a temporary file and a rename, so a
+// crash never leaves a half-written key, or writes it in place when its folder takes no
+// new file. A key's file that is a pipe, a device or a folder is no key (never opened).
 //
 // Errors as the class library raises them (ERegistryException):
 //   ReadInteger of a missing value: "Failed to get data for 'Name'";
@@ -87,6 +89,10 @@ public:
     bool DeleteValue(const QString &name);
     QStringList GetValueNames() const;
 
+    // Why the last write or key creation failed: the file and the reason; empty after a
+    // write that worked.
+    QString LastWriteError() const { return lastWriteError_; }
+
     // The INI file that stands for a key path of a root (for tests and the doc).
     static QString KeyFile(HKEY root, const QString &keyPath);
 
@@ -100,6 +106,7 @@ private:
     HKEY root_;
     QString currentPath_;
     QString currentFile_;
+    mutable QString lastWriteError_;
 };
 
 } // namespace win

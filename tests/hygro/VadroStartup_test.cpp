@@ -2,6 +2,9 @@
 
 #include "hygro/VadroFixture.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QComboBox>
 #include <QLabel>
@@ -52,6 +55,60 @@ TEST(HygroVadroStartup, StoredRateZeroStartsWithTwo) {
     EXPECT_EQ(main->MaskEdit1->displayText(), "  00 : 02  ");
     EXPECT_EQ(MeterModel, 582);
     EXPECT_FALSE(main->LoadData1->isVisible());
+}
+
+// Settings are read as far as they can be and written back at the close; where they
+// cannot be written the close says so, once.
+TEST(HygroVadroStartup, SettingsAreReadAsFarAsTheyGoAndSavedOrSaidSo) {
+    const QString file = win::TRegistry::KeyFile(win::HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Vadro"));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString notSaved = QStringLiteral("The sampling rate and the meter model could not be saved");
+    auto saidNotSaved = [&] {
+        int n = 0;
+        for (const forms::DialogRecord &r : forms::DialogScript().log()) n += r.text.startsWith(notSaved);
+        return n;
+    };
+    struct Case {
+        const char *name;
+        QByteArray contents;
+    } cases[] = {
+        {"lines ended by CR alone", "[Values]\rRealTimeRate=dword:7\rRegModel=dword:583\r"},
+        {"a file over a megabyte",
+         "[Values]\nRealTimeRate=dword:7\nRegModel=dword:583\n" + QByteArray(3 << 19, '#') + "\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.contents);
+        }
+        auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
+        EXPECT_EQ(RealTimeRate, 7);
+        EXPECT_EQ(MeterModel, 583);
+        RealTimeRate = 9;
+        main->close();
+        EXPECT_EQ(saidNotSaved(), 0);
+        EXPECT_EQ(registryInt("RealTimeRate"), 9);
+        EXPECT_EQ(registryInt("RegModel"), 583);
+    }
+
+    {
+        SCOPED_TRACE("a plain file where the key's folder belongs");
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
+        EXPECT_EQ(RealTimeRate, 2);
+        main->close();
+        EXPECT_FALSE(main->isVisible());
+        EXPECT_EQ(saidNotSaved(), 1);
+        EXPECT_TRUE(forms::DialogScript().log().back().text.endsWith("Cannot create the folder of " + file))
+            << forms::DialogScript().log().back().text.toStdString();
+        QFile::remove(folder);
+    }
 }
 
 TEST(HygroVadroStartup, SearchFindsTheMeterOnTheSecondListedPortAndStaysThere) {

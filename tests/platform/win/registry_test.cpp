@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace win;
 
@@ -196,8 +200,102 @@ TEST_F(WinRegistry, WriteThatCannotBeStoredRaises) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(reg.WriteInteger("A", 2), ERegistryException);
+    EXPECT_TRUE(reg.LastWriteError().contains(TRegistry::KeyFile(HKEY_CURRENT_USER, "\\Gone\\Key")))
+        << reg.LastWriteError().toStdString();
     EXPECT_THROW(reg.WriteString("B", "x"), ERegistryException);
     EXPECT_THROW(reg.ReadInteger("A"), ERegistryException);
+    TRegistry fresh;
+    EXPECT_FALSE(fresh.OpenKey("\\Gone\\Key", true));
+    EXPECT_EQ(fresh.LastWriteError(),
+              "Cannot create the folder of " + TRegistry::KeyFile(HKEY_CURRENT_USER, "\\Gone\\Key"));
+}
+
+// Whatever ends its lines (LF, CR LF, CR alone), a key file reads as written; a write
+// keeps what was read.
+TEST_F(WinRegistry, LinesEndedAnyWayAreRead) {
+    const QString file = TRegistry::KeyFile(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Vadro");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    for (const char *end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray("[Values]") + end + "RealTimeRate=dword:7" + end + "RegModel=dword:583" + end);
+        }
+        TRegistry reg;
+        reg.SetRootKey(HKEY_LOCAL_MACHINE);
+        ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Vadro", false));
+        EXPECT_EQ(readOr(reg, "RealTimeRate", 2), 7);
+        EXPECT_EQ(readOr(reg, "RegModel", 585), 583);
+        reg.WriteInteger("RealTimeRate", 9);
+        EXPECT_EQ(readOr(reg, "RealTimeRate", 2), 9);
+        EXPECT_EQ(readOr(reg, "RegModel", 585), 583);
+    }
+}
+
+// Of a key file over the limit the whole lines of its first megabyte are read (a line
+// cut there is not), and a write puts those back with the new value.
+TEST_F(WinRegistry, AKeyOverTheLimitIsReadAsFarAsItGoesAndWrittenBack) {
+    const QString file = TRegistry::KeyFile(HKEY_LOCAL_MACHINE, "\\SOFTWARE\\Vadro");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+    QByteArray text = "[Values]\nRealTimeRate=dword:7\n";
+    while (text.size() < (1 << 20) - 100) text += "# not a value of ours, only its length\n";
+    text += QByteArray((1 << 20) - 12 - text.size(), '#') + "\n";
+    text += "Cut=dword:12345\n"; // the megabyte ends after "Cut=dword:12"
+    text += "Late=dword:1\n" + QByteArray(1 << 19, '#') + "\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    TRegistry reg;
+    reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\Vadro", false));
+    EXPECT_EQ(readOr(reg, "RealTimeRate", 2), 7);
+    EXPECT_FALSE(reg.ValueExists("Cut"));
+    EXPECT_FALSE(reg.ValueExists("Late"));
+    reg.WriteInteger("RegModel", 583);
+    EXPECT_LT(QFileInfo(file).size(), 1024);
+    EXPECT_EQ(readOr(reg, "RealTimeRate", 2), 7);
+    EXPECT_EQ(readOr(reg, "RegModel", 585), 583);
+}
+
+// A settings folder that takes no new file: the key's file is written in place while it
+// may be; when it may not either, the write raises and says why. As root the writes run
+// as nobody, whom the modes stop.
+TEST_F(WinRegistry, AFolderThatTakesNoNewFileHasItsKeyWrittenInPlace) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Settings", true));
+    reg.WriteInteger("A", 1);
+    const QString file = TRegistry::KeyFile(HKEY_CURRENT_USER, "\\Settings");
+    const QString folder = QFileInfo(file).absolutePath();
+    ::chmod(QFile::encodeName(home).constData(), 0755);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    ::chmod(QFile::encodeName(file).constData(), 0666);
+    const bool root = geteuid() == 0;
+    auto asUser = [&](const std::function<void()> &f) {
+        if (root) {
+            ASSERT_TRUE(setegid(65534) == 0 && seteuid(65534) == 0);
+        }
+        f();
+        if (root && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+    };
+    asUser([&] {
+        EXPECT_NO_THROW(reg.WriteInteger("A", 2));
+        EXPECT_EQ(reg.LastWriteError(), "");
+    });
+    EXPECT_EQ(readOr(reg, "A", 0), 2);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"Settings.ini"}));
+
+    ::chmod(QFile::encodeName(file).constData(), 0444);
+    asUser([&] {
+        EXPECT_THROW(reg.WriteInteger("A", 3), ERegistryException);
+        // The reason as the system or the save file words it.
+        EXPECT_TRUE(reg.LastWriteError().startsWith("Cannot write " + file + ": "))
+            << reg.LastWriteError().toStdString();
+    });
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(readOr(reg, "A", 0), 2);
 }
 
 } // namespace
