@@ -83,10 +83,9 @@ void TfrmMain::runLoggerCommand() {
         // gets the port back and the sets of the last download stay as they were.
         handBackLoggerPort();
         DownloadBusy = false;
-        // The port was open when the download began: a denial now means the device went
-        // away (the layer's code for a hang-up), not a permission.
+        // The port was open when the download began: the device went away.
         const bool lost =
-            e.ErrorCode() == int(win::ERROR_ACCESS_DENIED) || e.ErrorCode() == int(win::ERROR_DEVICE_NOT_CONNECTED);
+            win::DeviceGone(win::DWORD(e.ErrorCode())) || e.ErrorCode() == int(win::ERROR_DEVICE_NOT_CONNECTED);
         const QString reason =
             lost ? QStringLiteral("the meter's port %1 was closed or disconnected.").arg(Comm1->DeviceName())
                  : e.Message();

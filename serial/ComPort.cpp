@@ -741,7 +741,7 @@ void TComThread::WaitForEvent() {
     } catch (...) {
         // Raised only to end this thread; OnError has seen it.
     }
-    if (code == ERROR_ACCESS_DENIED) {
+    if (DeviceGone(code)) {
         // The device has gone: close the port, unless it was closed meanwhile.
         try {
             forms::Synchronize(

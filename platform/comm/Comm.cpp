@@ -31,7 +31,7 @@ template <class F> BOOL withDevice(HANDLE h, F &&body, bool allowVanished = fals
     dev->reclaimInput();
     const DWORD state = dev->usable();
     BOOL result;
-    if (state == ERROR_INVALID_HANDLE || (state != ERROR_SUCCESS && !allowVanished))
+    if (state != ERROR_SUCCESS && !(allowVanished && DeviceGone(state)))
         result = fail(state);
     else
         result = body(*dev);

@@ -197,7 +197,7 @@ BOOL SetCommMask(HANDLE h, DWORD mask);
 BOOL GetCommMask(HANDLE h, DWORD *mask);
 // Completes with the events since the previous wait (or SetCommMask) that are in the
 // mask. SetCommMask completes a pending wait with mask 0; a device that vanished ends
-// it with ERROR_ACCESS_DENIED, and later calls fail with that code at once.
+// it with ERROR_DEVICE_GONE, and later calls fail with that code at once.
 BOOL WaitCommEvent(HANDLE h, DWORD *eventMask, OVERLAPPED *ov);
 
 BOOL ClearCommError(HANDLE h, DWORD *errors, COMSTAT *stat);

@@ -119,14 +119,14 @@ void CommDevice::finishWait(DWORD events, DWORD error) {
 }
 
 // The device went away (adapter pulled, pty master closed): everything pending ends
-// with ERROR_ACCESS_DENIED once, and the descriptor is no longer polled.
+// with ERROR_DEVICE_GONE once, and the descriptor is no longer polled.
 void CommDevice::vanish() {
     if (vanished_) return;
     vanished_ = true;
     feedRead(); // bytes that came before the end still reach a pending read
-    finish(read_, ERROR_ACCESS_DENIED);
-    finish(write_, ERROR_ACCESS_DENIED);
-    finishWait(0, ERROR_ACCESS_DENIED);
+    finish(read_, ERROR_DEVICE_GONE);
+    finish(write_, ERROR_DEVICE_GONE);
+    finishWait(0, ERROR_DEVICE_GONE);
 }
 
 void CommDevice::feedRead() {
@@ -147,7 +147,7 @@ void CommDevice::pumpWrite() {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno == EAGAIN) return;
-        if (n < 0 && (errno == EIO || errno == ENXIO || errno == ENODEV)) {
+        if (n < 0 && DeviceGoneErrno(errno)) {
             vanish();
             return;
         }
@@ -628,7 +628,7 @@ BOOL CommDevice::write(const void *buffer, DWORD count, DWORD *transferred, OVER
     // output still in the driver needs the service thread's drain timer.
     checkWait();
     wake();
-    if (vanished_) return fail(ERROR_ACCESS_DENIED);
+    if (vanished_) return fail(ERROR_DEVICE_GONE);
     if (loadStatus(record) != STATUS_PENDING) {
         if (transferred) *transferred = DWORD(record->InternalHigh);
         const ULONG_PTR status = loadStatus(record);

@@ -120,7 +120,7 @@ public:
     // Returns 0 when the device may be used.
     DWORD usable() const {
         if (closed_) return ERROR_INVALID_HANDLE;
-        if (vanished_) return ERROR_ACCESS_DENIED;
+        if (vanished_) return ERROR_DEVICE_GONE;
         return ERROR_SUCCESS;
     }
 

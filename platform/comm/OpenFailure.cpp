@@ -129,14 +129,14 @@ std::string OpenFailureText(const std::string &device, DWORD code) {
         case ERROR_PATH_NOT_FOUND: return path + ": there is no such port (is the adapter plugged in?).";
         case ERROR_SHARING_VIOLATION: return path + ": the port is in use by another program.";
         case ERROR_INVALID_FUNCTION: return path + ": a device of another kind, not a serial port.";
-        case ERROR_ACCESS_DENIED:
-            // Also a device that is gone: only one that is there and refuses this user
-            // is a matter of permissions.
-            if (there && !may(path, R_OK | W_OK) && errno == EACCES)
-                return PermissionDeniedText(path, accessOf(path, st));
-            return path + ": no device answers at this port (unplugged, or no hardware behind it).";
-        default: return path + ": " + SysErrorMessage(code);
+        default: break;
     }
+    // The code of a refusal is also that of a device that is gone: only one that is
+    // there and refuses this user is a matter of permissions.
+    if (code == ERROR_ACCESS_DENIED && there && !may(path, R_OK | W_OK) && errno == EACCES)
+        return PermissionDeniedText(path, accessOf(path, st));
+    if (DeviceGone(code)) return path + ": no device answers at this port (unplugged, or no hardware behind it).";
+    return path + ": " + SysErrorMessage(code);
 }
 
 } // namespace win

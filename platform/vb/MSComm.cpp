@@ -177,7 +177,7 @@ bool MSComm::Vanished() {
     win::DWORD errors = 0;
     win::COMSTAT stat{};
     if (win::ClearCommError(handle_, &errors, &stat)) return false;
-    return win::GetLastError() == win::ERROR_ACCESS_DENIED;
+    return win::DeviceGone(win::GetLastError());
 }
 
 QByteArray MSComm::Input() {
@@ -209,7 +209,7 @@ void MSComm::SetOutput(const QByteArray &bytes) {
     win::DWORD sent = 0;
     bool written = win::WriteFile(handle_, bytes.constData(), win::DWORD(bytes.size()), &sent, &ov);
     // A replugged adapter: the same path has a device again.
-    if (!written && win::GetLastError() == win::ERROR_ACCESS_DENIED && reopenVanished())
+    if (!written && win::DeviceGone(win::GetLastError()) && reopenVanished())
         written = win::WriteFile(handle_, bytes.constData(), win::DWORD(bytes.size()), &sent, &ov);
     if (!written) {
         if (win::GetLastError() != win::ERROR_IO_PENDING) return;

@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
@@ -19,6 +20,21 @@ namespace vb {
 
 RuntimeError::RuntimeError(int number, const QString &description)
     : std::runtime_error(description.toStdString()), number_(number) {}
+
+RuntimeError FileErrorFromErrno(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG: return RuntimeError(61, "Disk full");
+        case EACCES:
+        case EPERM:
+        case EROFS: return RuntimeError(70, "Permission denied");
+        case ENOENT:
+        case ENOTDIR: return RuntimeError(76, "Path not found");
+        case EISDIR: return RuntimeError(75, "Path/File access error");
+        default: return RuntimeError(57, "Device I/O error");
+    }
+}
 
 namespace {
 

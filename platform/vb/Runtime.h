@@ -34,6 +34,11 @@ private:
     int number_;
 };
 
+// The runtime's error for a file operation that failed with errno `err`, as its file
+// I/O raises them: 61 "Disk full", 70 "Permission denied", 76 "Path not found",
+// 75 "Path/File access error", any other 57 "Device I/O error".
+RuntimeError FileErrorFromErrno(int err);
+
 // The numeric value of the number at the start of the text: blanks, tabs and line
 // feeds are skipped anywhere, then an optional sign, digits with one decimal point and
 // an optional exponent (E or D), or &H / &O prefixed hexadecimal and octal. 0 when

@@ -125,7 +125,10 @@ std::string SysErrorMessage(DWORD code) {
     }
 }
 
+bool DeviceGoneErrno(int err) { return err == EIO || err == ENXIO || err == ENODEV; }
+
 DWORD ErrorFromErrno(int err) {
+    if (DeviceGoneErrno(err)) return ERROR_DEVICE_GONE;
     switch (err) {
         case 0: return ERROR_SUCCESS;
         case ENOENT: return ERROR_FILE_NOT_FOUND;
@@ -133,10 +136,7 @@ DWORD ErrorFromErrno(int err) {
         case EACCES:
         case EPERM:
         case EISDIR:
-        case EROFS:
-        case EIO:
-        case ENXIO:
-        case ENODEV: return ERROR_ACCESS_DENIED;
+        case EROFS: return ERROR_ACCESS_DENIED;
         case EBADF: return ERROR_INVALID_HANDLE;
         case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
         case EBUSY:

@@ -57,6 +57,16 @@ constexpr DWORD ERROR_IO_DEVICE = 1117;
 constexpr DWORD ERROR_DEVICE_NOT_CONNECTED = 1167;
 constexpr DWORD ERROR_TIMEOUT = 1460;
 
+// A device that went away (adapter pulled, the far end of a pseudo-terminal closed)
+// fails with ERROR_ACCESS_DENIED, as Windows reports a removed adapter, and callers
+// rely on that code (a comm-event wait that ends with it closes the port). Code names
+// the meaning with these rather than the number. On an open device the code means
+// nothing else; at open it is also a refusal of this user.
+constexpr DWORD ERROR_DEVICE_GONE = ERROR_ACCESS_DENIED;
+constexpr bool DeviceGone(DWORD code) { return code == ERROR_DEVICE_GONE; }
+// The errno values by which a device shows that it went away: EIO, ENXIO, ENODEV.
+bool DeviceGoneErrno(int err);
+
 // Per-thread last error, as Win32 keeps it.
 DWORD GetLastError();
 void SetLastError(DWORD code);
@@ -66,8 +76,7 @@ void SetLastError(DWORD code);
 std::string SysErrorMessage(DWORD code);
 
 // Translates an errno value into the Win32 code a caller of these layers expects.
-// A device that went away (EIO, ENXIO, ENODEV) gives ERROR_ACCESS_DENIED, as Windows
-// reports for a removed adapter.
+// A device that went away (DeviceGoneErrno) gives ERROR_DEVICE_GONE.
 DWORD ErrorFromErrno(int err);
 
 struct SECURITY_ATTRIBUTES {

@@ -313,20 +313,7 @@ SlmContents ReadSlm(const QByteArray &data, std::int64_t maxRecords) {
 
 namespace {
 
-[[noreturn]] void fail(int err) {
-    switch (err) {
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG: throw vb::RuntimeError(61, "Disk full");
-        case EACCES:
-        case EPERM:
-        case EROFS: throw vb::RuntimeError(70, "Permission denied");
-        case ENOENT:
-        case ENOTDIR: throw vb::RuntimeError(76, "Path not found");
-        case EISDIR: throw vb::RuntimeError(75, "Path/File access error");
-        default: throw vb::RuntimeError(57, "Device I/O error");
-    }
-}
+[[noreturn]] void fail(int err) { throw vb::FileErrorFromErrno(err); }
 
 // A file of the user's to write: only a regular file, or a new one; a pipe or a device is
 // refused before it is opened (its open would block, or wake a program at its other end).

@@ -5,6 +5,7 @@
 #include "CommFixture.h"
 
 #include "platform/comm/Comm.h"
+#include "support/Wait.h"
 
 #include <atomic>
 #include <string>
@@ -126,15 +127,14 @@ TEST_F(TCommPty, AHandOverInFlightWhenThePortGoesCallsNoHandler) {
         comm->Open();
         pty.writeMaster("q");
         // Without running events: the byte is queued once the wait has completed.
-        for (int i = 0; i < 5000 && comm->InQueCount() < 1; ++i) std::this_thread::sleep_for(1ms);
+        testsupport::pollUntil([&] { return comm->InQueCount() >= 1; });
         ASSERT_EQ(comm->InQueCount(), 1);
         if (destroy)
             comm.reset();
         else
             comm->Close();
         // The event thread leaves without the GUI thread running anything for it.
-        for (int i = 0; i < 5000 && threadCount() > before; ++i) std::this_thread::sleep_for(1ms);
-        EXPECT_LE(threadCount(), before);
+        EXPECT_TRUE(testsupport::pollUntil([&] { return threadCount() <= before; }));
         // With the thread gone nothing new can be queued: what it queued runs now.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
@@ -199,10 +199,8 @@ TEST_F(TCommPty, CloseOnAnotherThreadReturnsOnlyAfterTheRunningHandler) {
         // Holds the cycle until Close has shut the device (its service thread is gone)
         // and sleeps: a Close that keeps its word waits for this handler there, one that
         // does not has returned by then. No events run in here.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!closeReturned && !(threadCount() <= before + 1 && threadState(closerTid) == 'S') &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
+        testsupport::pollUntil(
+            [&] { return closeReturned || (threadCount() <= before + 1 && threadState(closerTid) == 'S'); }, 10s);
         handlerEnded = true;
     });
     comm->SetOnRxFlag([&](TObject *) { calls.push_back("RxFlag"); });

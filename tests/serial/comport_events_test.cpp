@@ -221,13 +221,8 @@ TEST_F(PortTest, ThreadStoppedInTheMiddleOfAHandOverEndsWithoutTheGuiThreadRunni
     // port and then never drains the queue again, as at the end of a program.
     ASSERT_TRUE(waitUntil([&] { return catcher.caught > 0; }));
     port->SetActive(false);
-    // Without processing events: a millisecond between looks.
-    bool ended = false;
-    for (int i = 0; i < 10000 && !ended; ++i) {
-        std::this_thread::sleep_for(1ms);
-        ended = threadCount() <= before;
-    }
-    EXPECT_TRUE(ended);
+    // Without processing events.
+    EXPECT_TRUE(testsupport::pollUntil([&] { return threadCount() <= before; }, 10s));
     forms::CheckSynchronize();
     EXPECT_EQ(calls, 0);
 }

@@ -758,6 +758,97 @@ TEST_F(CommTest, VanishedDeviceEndsTheWaitOnceAndCostsNoCpu) {
     CloseHandle(rev);
 }
 
+// Every way the device finds its line gone ends alike: what was pending completes with
+// the one code (DeviceGone: the Win32 value 5, which callers rely on), and every later
+// call fails with it at once.
+TEST(CommVanish, EveryWayIntoAGoneDeviceEndsWithTheOneCode) {
+    static_assert(ERROR_DEVICE_GONE == 5 && DeviceGone(ERROR_ACCESS_DENIED));
+    enum Way { PendingRead, PendingWait, WaiterReadsTheLine, FullQueueHangsUp, PendingWrite, NextCall };
+    const char *names[] = {"a pending read", "a pending event wait", "a waiter reading the line",
+                           "a full queue",   "a pending write",      "nothing pending: the next call"};
+    for (const Way way : {PendingRead, PendingWait, WaiterReadsTheLine, FullQueueHangsUp, PendingWrite, NextCall}) {
+        SCOPED_TRACE(names[way]);
+        testsupport::PtyPair pty;
+        HANDLE h = openPort(pty.slavePath());
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        OVERLAPPED ov{};
+        ov.hEvent = done;
+        static char buf[1 << 20];
+        DWORD events = 0, n = 0;
+        std::atomic<DWORD> waiterError{0};
+        std::atomic<int> waiterTid{0};
+        std::thread waiter;
+        switch (way) {
+            case PendingRead: ASSERT_FALSE(ReadFile(h, buf, 4, nullptr, &ov)); break;
+            case PendingWait:
+                ASSERT_TRUE(SetCommMask(h, EV_RXCHAR));
+                ASSERT_FALSE(WaitCommEvent(h, &events, &ov));
+                break;
+            case WaiterReadsTheLine:
+                ASSERT_FALSE(ReadFile(h, buf, 4, nullptr, &ov));
+                waiter = std::thread([&] {
+                    waiterTid = int(gettid());
+                    DWORD got = 0;
+                    waiterError = GetOverlappedResult(h, &ov, &got, TRUE) ? 0 : GetLastError();
+                });
+                ASSERT_TRUE(testsupport::pollUntil([&] { return waiterTid && testsupport::asleepInPoll(waiterTid); }));
+                break;
+            case FullQueueHangsUp: {
+                // Nothing more is read into a full queue; the hang-up still ends the wait.
+                pty.writeMaster(std::string(5000, 'x'));
+                COMSTAT st{};
+                ASSERT_TRUE(
+                    testsupport::pollUntil([&] { return ClearCommError(h, nullptr, &st) && st.cbInQue == 4096; }));
+                ASSERT_TRUE(SetCommMask(h, EV_CTS));
+                ASSERT_FALSE(WaitCommEvent(h, &events, &ov));
+                break;
+            }
+            case PendingWrite:
+                // More than the terminal holds while nobody reads the other end.
+                ASSERT_FALSE(WriteFile(h, buf, sizeof buf, nullptr, &ov));
+                ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
+                break;
+            case NextCall: break;
+        }
+        pty.closeMaster();
+        if (way == WaiterReadsTheLine) {
+            waiter.join();
+            EXPECT_TRUE(DeviceGone(waiterError)) << waiterError;
+        }
+        if (way == NextCall) {
+            // A call finds it once the terminal has hung up, which follows the close.
+            COMSTAT st{};
+            ASSERT_TRUE(testsupport::pollUntil([&] { return !ClearCommError(h, nullptr, &st); }));
+        } else {
+            ASSERT_TRUE(signalled(done));
+            EXPECT_FALSE(GetOverlappedResult(h, &ov, &n, FALSE));
+            EXPECT_TRUE(DeviceGone(GetLastError())) << GetLastError();
+        }
+        struct Call {
+            const char *name;
+            std::function<BOOL()> call;
+        };
+        COMSTAT st{};
+        OVERLAPPED later{};
+        const Call calls[] = {
+            {"ReadFile", [&] { return ReadFile(h, buf, 4, nullptr, &later); }},
+            {"WriteFile", [&] { return WriteFile(h, buf, 4, nullptr, &later); }},
+            {"WaitCommEvent", [&] { return WaitCommEvent(h, &events, &later); }},
+            {"ClearCommError", [&] { return ClearCommError(h, nullptr, &st); }},
+            {"EscapeCommFunction", [&] { return EscapeCommFunction(h, SETDTR); }},
+            {"GetCommModemStatus", [&] { return GetCommModemStatus(h, &events); }},
+        };
+        for (const Call &c : calls) {
+            SetLastError(0);
+            EXPECT_FALSE(c.call()) << c.name;
+            EXPECT_TRUE(DeviceGone(GetLastError())) << c.name << ": " << GetLastError();
+        }
+        EXPECT_TRUE(CloseHandle(h));
+        CloseHandle(done);
+    }
+}
+
 TEST_F(CommTest, ModemLinesAndEscapesOnALineWithoutThem) {
     for (int fill : {0x00, 0xFF}) {
         DWORD status;

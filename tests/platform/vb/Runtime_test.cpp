@@ -14,6 +14,7 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -33,6 +34,24 @@ TEST(VbRuntime, ValReadsTheLeadingNumber) {
         {"&H26", 38}, {"&HFFFF", -1}, {"&O17", 15}, {"3.4.5", 3.4},  {"\t\n42", 42}, {"1e999", 0},
     };
     for (const Case &c : cases) EXPECT_DOUBLE_EQ(vb::Val(c.text), c.value) << c.text;
+}
+
+TEST(VbRuntime, FileErrorsFromErrnoAreTheRuntimes) {
+    struct Case {
+        int err, number;
+        const char *description;
+    };
+    const Case cases[] = {
+        {ENOSPC, 61, "Disk full"},         {EDQUOT, 61, "Disk full"},        {EFBIG, 61, "Disk full"},
+        {EACCES, 70, "Permission denied"}, {EPERM, 70, "Permission denied"}, {EROFS, 70, "Permission denied"},
+        {ENOENT, 76, "Path not found"},    {ENOTDIR, 76, "Path not found"},  {EISDIR, 75, "Path/File access error"},
+        {EIO, 57, "Device I/O error"},     {EINVAL, 57, "Device I/O error"},
+    };
+    for (const Case &c : cases) {
+        const vb::RuntimeError e = vb::FileErrorFromErrno(c.err);
+        EXPECT_EQ(e.Number(), c.number) << c.err;
+        EXPECT_EQ(e.Description(), c.description) << c.err;
+    }
 }
 
 TEST(VbRuntime, RoundsHalvesToEven) {
