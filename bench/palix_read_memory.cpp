@@ -10,7 +10,7 @@
 #include "ReadMemory.h"
 
 #include "slm/FileList.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "platform/forms/Dialogs.h"
 #include "BenchSupport.h"
 
@@ -80,7 +80,8 @@ BENCHMARK(BM_PalixOpenWideRecords)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_PalixOpenLongestRecords(benchmark::State &state) {
     const QString path = folder->filePath("longest.slm");
     const QByteArray line = slm::SlmFileLine(
-        slm::SlmRecordLine(-1234567890123456789, QString(slm::MaxStampLength, 's'), QString(slm::MaxLevelLength, '8')));
+        slm::SlmRecordLine(-1234567890123456789, QString(slm::RecordColumns[slm::colStamp].MaxLength, 's'),
+                           QString(slm::RecordColumns[slm::colLevel].MaxLength, '8')));
     readmemory::makeFile(path, slm::SlmFileLine(slm::SlmHeaderLine()), line, (slm::MaxListRecords + 1) * line.size());
     readInto(state, path);
 }

@@ -13,7 +13,7 @@
 #include "slm/core/Meter.h"
 #include "slm/Panel.h"
 #include "slm/Port.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 
 #include "tests/support/CpuTime.h"
 

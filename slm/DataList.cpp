@@ -1,7 +1,9 @@
 #include "DataList.h"
 
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "platform/vb/Interaction.h"
 
 #include <QCloseEvent>
@@ -76,7 +78,8 @@ void DataList::SaveToFile() {
             [&](int r) -> std::optional<QStringList> {
                 if (r >= GridN(0)->Rows()) return std::nullopt;
                 QStringList cells;
-                for (int i = 0; i < 3; ++i) cells << (r < GridN(i)->Rows() ? GridN(i)->TextMatrix(r, 0) : QString());
+                for (int i = 0; i < RecordColumnCount; ++i)
+                    cells << (r < GridN(i)->Rows() ? GridN(i)->TextMatrix(r, 0) : QString());
                 if (!progress.Step(r)) throw vb::RuntimeError(91, "Object variable or With block variable not set");
                 return cells;
             },

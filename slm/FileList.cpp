@@ -3,7 +3,7 @@
 #include "slm/core/FileTransfer.h"
 #include "List.h"
 #include "ListPlot.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "ToolbarIcons.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"
@@ -36,10 +36,11 @@ RecordGrids::RecordGrids(const QString &caption) {
         g->SetCols(1);
         g->SetFixedCols(0);
         g->SetRows(1);
-        g->SetScrollBars(i == 2 ? vb::flexScrollBarVertical : vb::flexScrollBarNone);
+        const bool leads = int(i) == LeadingGrid;
+        g->SetScrollBars(leads ? vb::flexScrollBarVertical : vb::flexScrollBarNone);
         g->OnScroll = [this, i] { GridN_Scroll(int(i)); };
         grids_[i] = g;
-        row->addWidget(g, i == 2 ? 1 : 0);
+        row->addWidget(g, leads ? 1 : 0);
     }
     layout_->addLayout(row, 1);
     TxtLn = new QLineEdit(this);
@@ -61,28 +62,28 @@ void RecordGrids::addButton(const QString &key, const QString &tip) {
 
 void RecordGrids::Form_Load() {
     PlaceBesidePanel(this);
-    const char *samples[3] = {" 000000 ", "AAAA/AA/AAAA:AA:AA", "AAAAAA"};
-    const char *captions[3] = {"No.s", "Date Time", "SPL"};
     int width = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < RecordColumnCount; ++i) {
         vb::MSFlexGrid *g = GridN(i);
-        g->SetColWidth(0, SampleWidth(this, samples[i]));
-        g->SetTextMatrix(0, 0, captions[i]);
+        g->SetColWidth(0, SampleWidth(this, RecordColumns[size_t(i)].GridSample));
+        g->SetTextMatrix(0, 0, RecordColumns[size_t(i)].Caption);
         int w = vb::TwipsToPixelsX(g->ColWidth(0)) + 2 * g->frameWidth();
-        if (i < 2)
+        if (i != LeadingGrid)
             g->setFixedWidth(w);
         else
             w += g->verticalScrollBar()->sizeHint().width();
         width += w;
     }
     const int rows = 16;
-    resize(width, Toolbar1->sizeHint().height() + GridN(2)->horizontalHeader()->height() +
-                      rows * GridN(2)->verticalHeader()->defaultSectionSize() + 2 * GridN(2)->frameWidth());
+    const vb::MSFlexGrid *leading = GridN(LeadingGrid);
+    resize(width, Toolbar1->sizeHint().height() + leading->horizontalHeader()->height() +
+                      rows * leading->verticalHeader()->defaultSectionSize() + 2 * leading->frameWidth());
 }
 
 void RecordGrids::GridN_Scroll(int) {
-    const int top = GridN(2)->TopRow();
-    for (int i = 0; i < 2; ++i) {
+    const int top = GridN(LeadingGrid)->TopRow();
+    for (int i = 0; i < RecordColumnCount; ++i) {
+        if (i == LeadingGrid) continue;
         vb::MSFlexGrid *g = GridN(i);
         g->SetScrollBars(vb::flexScrollBarVertical);
         g->SetTopRow(std::min(top, g->Rows() - 1));
@@ -91,7 +92,7 @@ void RecordGrids::GridN_Scroll(int) {
 }
 
 void RecordGrids::ClearRows() {
-    for (int i = 0; i < 3; ++i) GridN(i)->SetRows(1);
+    for (int i = 0; i < RecordColumnCount; ++i) GridN(i)->SetRows(1);
 }
 
 ListTexts RecordGrids::Texts() const { return {TxtLn->text(), TxtMax->text(), TxtMin->text()}; }
@@ -161,9 +162,7 @@ void FileList::ReadFrom(QIODevice &source, const QString &name, std::int64_t max
     while (const std::optional<SlmItem> item = reader.Next()) {
         switch (item->kind) {
             case SlmItem::Record:
-                GridN(0)->AddItem(item->Number);
-                GridN(1)->AddItem(item->Stamp);
-                GridN(2)->AddItem(item->Level);
+                for (int c = 0; c < RecordColumnCount; ++c) GridN(c)->AddItem(item->Fields[size_t(c)]);
                 break;
             case SlmItem::Settings: TxtLn->setText(item->Text); break;
             case SlmItem::Maximum: TxtMax->setText(item->Text); break;
@@ -189,7 +188,7 @@ void FileList::plot() {
     PlotHigh = PlotTop;
     PlotBottom = PlotTop - 60;
     PlotLow = PlotBottom;
-    PlotCount = GridN(0)->Rows() - 1;
+    PlotCount = RecordCount();
     PlotSpan = PlotCount;
     PlotFirst = 1;
     PlotLast = PlotCount;
@@ -233,9 +232,11 @@ void PrintFileList(FileList &form, int k) {
         printer.Print("-" + QString(24, ' ') + QString(28, '-'));
         const int last = form.RecordCount();
         for (int i = 1; window && i <= last; i += k) {
-            QString line =
-                form.GridN(0)->TextMatrix(i, 0).rightJustified(31) + form.GridN(1)->TextMatrix(i, 0).rightJustified(21);
-            for (int j = i; j < i + k && j <= last; ++j) line += form.GridN(2)->TextMatrix(j, 0).rightJustified(8);
+            const auto field = [&](int row, RecordColumn c) {
+                return form.GridN(c)->TextMatrix(row, 0).rightJustified(RecordColumns[c].FileListPrint);
+            };
+            QString line = field(i, colNumber) + field(i, colStamp);
+            for (int j = i; j < i + k && j <= last; ++j) line += field(j, colLevel);
             form.setWindowTitle(QString::number(i) + " Completed");
             printer.Print(line);
             vb::DoEvents();

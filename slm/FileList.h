@@ -6,7 +6,7 @@
 // RecordGrids is the implementation that FileList and DataList share.
 
 #include "FileTransferForms.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "platform/vb/CommonDialog.h"
 #include "platform/vb/FlexGrid.h"
 
@@ -25,9 +25,11 @@ public:
     ~RecordGrids() override;
 
     QToolBar *Toolbar1 = nullptr;
-    // GridN(0) record numbers, GridN(1) time stamps, GridN(2) levels; row 0 is the
-    // caption row. GridN(2) has the scroll bar and leads the other two.
+    // One grid a column (RecordColumns: GridN(0) record numbers, GridN(1) time stamps,
+    // GridN(2) levels); row 0 is the caption row. The last grid has the scroll bar and
+    // leads the others.
     vb::MSFlexGrid *GridN(int index) const { return grids_.at(size_t(index)); }
+    static constexpr int LeadingGrid = RecordColumnCount - 1;
     QLineEdit *TxtLn = nullptr, *TxtMax = nullptr, *TxtMin = nullptr;
     vb::CommonDialog Cmd;
 
@@ -46,7 +48,7 @@ protected:
     QVBoxLayout *layout_ = nullptr;
 
 private:
-    std::array<vb::MSFlexGrid *, 3> grids_{};
+    std::array<vb::MSFlexGrid *, RecordColumnCount> grids_{};
 };
 
 class FileList : public RecordGrids {

@@ -1,8 +1,10 @@
 #include "FileTransferForms.h"
 
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "Panel.h"
 #include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"
 #include "platform/vb/Printer.h"
@@ -107,10 +109,10 @@ void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const
         Cmd.CancelError = true;
         Cmd.ShowPrinter();
         for (int i = 0; i < 5; ++i) printer.Print();
-        const int widths[3] = {7, 21, 15};
         for (int r = 0; !gone() && r < rows->Rows(); ++r) {
             QString line;
-            for (int c = 0; c < 3 && c < rows->Cols(); ++c) line += padded(rows->TextMatrix(r, c), widths[c]);
+            for (int c = 0; c < RecordColumnCount && c < rows->Cols(); ++c)
+                line += padded(rows->TextMatrix(r, c), RecordColumns[size_t(c)].PrintWidth);
             window->setWindowTitle(QString::number(r) + " record(s) completed");
             vb::DoEvents();
             printer.Print("     " + line);

@@ -1,6 +1,7 @@
 #include "List.h"
 
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "Panel.h"
 #include "ToolbarIcons.h"
 #include "platform/vb/Controls.h"
@@ -53,7 +54,7 @@ List::List() {
         connect(a, &QAction::triggered, this, [this, key] { Toolbar1_ButtonClick(key); });
     }
     Grid = new vb::MSFlexGrid(this);
-    Grid->SetCols(3);
+    Grid->SetCols(RecordColumnCount);
     Grid->SetFixedCols(0);
     Grid->SetRows(1);
     TxtLn = new QLineEdit(this);
@@ -71,17 +72,15 @@ List::~List() {
 
 void List::Form_Load() {
     PlaceBesidePanel(this);
-    Grid->SetColWidth(0, SampleWidth(this, "AAAAAAA"));
-    Grid->SetColWidth(1, SampleWidth(this, "AAAA/AA/AAAA:AA:AA"));
-    Grid->SetColWidth(2, SampleWidth(this, "AAAAAA"));
-    Grid->SetTextMatrix(0, 0, "No.s");
-    Grid->SetTextMatrix(0, 1, "Date Time");
-    Grid->SetTextMatrix(0, 2, "SPL");
+    for (int c = 0; c < RecordColumnCount; ++c) {
+        Grid->SetColWidth(c, SampleWidth(this, RecordColumns[size_t(c)].ListSample));
+        Grid->SetTextMatrix(0, c, RecordColumns[size_t(c)].Caption);
+    }
     // Room for the caption row and eleven records: beyond row 11 the sampling tick
     // scrolls one row a sample, which keeps the newest row in view.
     const int rowHeight = Grid->verticalHeader()->defaultSectionSize();
     int width = 2 * Grid->frameWidth() + 18;
-    for (int c = 0; c < 3; ++c) width += vb::TwipsToPixelsX(Grid->ColWidth(c));
+    for (int c = 0; c < RecordColumnCount; ++c) width += vb::TwipsToPixelsX(Grid->ColWidth(c));
     Grid->setMinimumSize(width, 2 * Grid->frameWidth() + Grid->horizontalHeader()->height() + 11 * rowHeight);
     resize(width, Toolbar1->sizeHint().height() + Grid->minimumHeight());
 }

@@ -4,6 +4,7 @@
 
 #include "FileList.h"
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "FileTransferForms.h"
 #include "Panel.h"
 #include "ToolbarIcons.h"
@@ -177,7 +178,7 @@ void ListPlot::Timer1_Timer() {
     // all.
     Timer1.SetEnabled(false);
     QMetaObject::invokeMethod(
-        this, [this] { PlotRecords(this, FileListLoaded() ? FileListForm()->GridN(2) : nullptr); },
+        this, [this] { PlotRecords(this, FileListLoaded() ? FileListForm()->GridN(colLevel) : nullptr); },
         Qt::QueuedConnection);
 }
 

@@ -2,9 +2,11 @@
 
 #include "DataList.h"
 #include "slm/core/FileTransfer.h"
+#include "slm/core/RecordColumns.h"
 #include "slm/core/Meter.h"
 #include "slm/MeterExchange.h"
 #include "slm/core/MeterMemory.h"
+#include "slm/core/MemoryDownload.h"
 #include "Panel.h"
 #include "slm/core/Rs232.h"
 #include "platform/vb/Interaction.h"
@@ -124,92 +126,37 @@ public:
     explicit Download(Panel &panel) : panel_(panel), COM(panel.COM) {}
 
     void Run() {
-        // Size query.
-        do {
-            if (!send({'G', 0, 0, 0}) || !delay(0.02)) return stopped();
-        } while (interfered());
-        MemorySize = MemorySizeFromReply(COM.Input());
-
-        // Pointer query, until it is framed.
-        QByteArray reply;
+        // The program ends, or the port is closed, before the first handshake.
+        if (halted()) return stopped();
+        MemoryDownload x;
+        const auto received = [&](const QByteArray &bytes) { x.receive(bytes); };
+        QElapsedTimer progressShown;
         for (;;) {
-            flush();
-            if (!send({'R', 0, 0, 0x21}) || !delay(0.02)) return stopped();
-            bool asked = true;
-            while (asked && COM.InBufferCount() < 6) {
-                vb::DoEvents(10);
-                if (halted()) return stopped();
-                asked = !interfered();
-            }
-            if (!asked || interfered()) continue;
-            reply = COM.Input();
-            if (IsPointerReply(reply)) break;
-            if (!delay(0.5)) return stopped();
-        }
-        const double p = PointerFromReply(reply);
-        const double L = DataLength(p);
-        if (L == 0) {
-            vb::MsgBox("No Data in Memory", vb::vbCritical);
-            if (vb::Ended()) return;
-            MemoryOpen = vb::False;
-            panel_.Timer1.SetEnabled(true);
-            return;
-        }
-
-        form_ = new Memory(&panel_);
-        MemoryForm = form_;
-        form_->show();
-        shown_ = true;
-        form_->LblSize->setText(vb::CStr(MemorySize) + " K");
-        form_->LblRemain->setText(RemainLabel(FormatOneDecimal(RemainingK(MemorySize, p))));
-        if (!delay(0.5)) return stopped();
-
-        // The image, requested again until it starts with a set and holds one.
-        QByteArray buffer;
-        for (;;) {
-            buffer.clear();
-            flush();
-            if (!send({'U', 0, 0, 0}) || !delay(0.2)) return stopped();
-            bool again = interfered();
-            QElapsedTimer progressShown;
-            for (;;) {
-                if (again) break;
-                buffer += COM.Input();
-                const ImageStart head = JudgeImageStart(buffer);
-                if (head == ImageStart::Empty || head == ImageStart::Wrong) {
-                    again = true;
+            const MeterStep step = x.next(COM.InBufferCount());
+            switch (step.kind) {
+                case MeterStep::AskLine: x.lineUsed(interfered()); break;
+                case MeterStep::Size: MemorySize = x.memorySize(); break;
+                case MeterStep::Found:
+                    form_ = new Memory(&panel_);
+                    MemoryForm = form_;
+                    form_->show();
+                    shown_ = true;
+                    form_->LblSize->setText(vb::CStr(MemorySize) + " K");
+                    form_->LblRemain->setText(RemainLabel(FormatOneDecimal(RemainingK(MemorySize, x.pointer()))));
                     break;
-                }
-                // Sleep in the event loop while the line brings the next bytes (about 50
-                // in 50 ms at 9600 baud; the port's queue holds a second of them). Input
-                // ends the sleep at once, so the windows answer as fast as ever.
-                vb::DoEvents(buffer.size() >= L ? 0 : 50);
-                if (halted()) return stopped();
-                if (interfered()) {
-                    again = true;
+                case MeterStep::Progress:
+                    // A few times a second is as much as anyone reads; the last one always.
+                    if (x.shown() == x.dataLength() || !progressShown.isValid() || progressShown.elapsed() >= 200) {
+                        form_->LblMessage->setText(FormatOneDecimal(x.shown() / x.dataLength() * 100) + "% Completed");
+                        progressShown.start();
+                    }
                     break;
-                }
-                const double shown = std::min<double>(buffer.size(), L);
-                // A few times a second is as much as anyone reads; the last one always.
-                if (shown == L || !progressShown.isValid() || progressShown.elapsed() >= 200) {
-                    form_->LblMessage->setText(FormatOneDecimal(shown / L * 100) + "% Completed");
-                    progressShown.start();
-                }
-                if (shown == L) break;
+                case MeterStep::Done: return finish(x);
+                default:
+                    if (RunLineStep(COM, step, received) && halted()) return stopped();
+                    break;
             }
-            if (!again && buffer.size() >= 52) break;
-            if (!delay(0.5)) return stopped();
         }
-
-        const std::vector<StoredSet> sets = SplitMemoryImage(buffer);
-        for (size_t i = 0; i < sets.size(); ++i) {
-            const int k = int(i) + 1;
-            DataSets[size_t(k)] = sets[i].Bytes;
-            form_->GridSet->AddItem(QString::number(k) + "\t" + QString::number(sets[i].Sampling) + "\t" +
-                                    QString::number(sets[i].Records));
-        }
-        flush();
-        panel_.Timer1.SetEnabled(true);
     }
 
 private:
@@ -237,21 +184,27 @@ private:
         panel_.Timer1.SetEnabled(false);
         return true;
     }
-    bool delay(double seconds) {
-        Delay(seconds);
-        return !halted();
-    }
-    bool send(std::initializer_list<int> command) {
-        if (!ResyncMeter(COM, 0.2, [this] { return halted(); })) {
-            halted();
-            return false;
-        }
-        COM.SetOutput(vb::Bytes(command));
-        return true;
-    }
     void flush() {
         COM.SetInputLen(0);
         COM.Input();
+    }
+
+    void finish(const MemoryDownload &x) {
+        if (x.noData()) {
+            vb::MsgBox("No Data in Memory", vb::vbCritical);
+            if (vb::Ended()) return;
+            MemoryOpen = vb::False;
+            panel_.Timer1.SetEnabled(true);
+            return;
+        }
+        const std::vector<StoredSet> &sets = x.sets();
+        for (size_t i = 0; i < sets.size(); ++i) {
+            const int k = int(i) + 1;
+            DataSets[size_t(k)] = sets[i].Bytes;
+            form_->GridSet->AddItem(QString::number(k) + "\t" + QString::number(sets[i].Sampling) + "\t" +
+                                    QString::number(sets[i].Records));
+        }
+        panel_.Timer1.SetEnabled(true);
     }
 
     // The download ends early: nothing is left waiting and the live poll runs again.
@@ -350,7 +303,7 @@ void Memory::decodeSet(std::int64_t maxRecords) {
 
     QPointer<DataList> list = DataListForm();
     list->show();
-    for (int i = 0; i < 3; ++i) list->GridN(i)->SetRows(1);
+    list->ClearRows();
     if (decoded.HeaderDamaged) {
         vb::MsgBox(damagedSet, vb::vbOKOnly);
         if (!list || !list->isVisible() || vb::Ended()) return livePollOn();
@@ -369,9 +322,9 @@ void Memory::decodeSet(std::int64_t maxRecords) {
             vb::MsgBox(damagedSet, vb::vbOKOnly);
             if (!list || !list->isVisible() || vb::Ended()) return livePollOn();
         }
-        list->GridN(0)->AddItem(QString::number(i));
-        list->GridN(1)->AddItem(record.Stamp);
-        list->GridN(2)->AddItem(record.Level);
+        list->GridN(colNumber)->AddItem(QString::number(i));
+        list->GridN(colStamp)->AddItem(record.Stamp);
+        list->GridN(colLevel)->AddItem(record.Level);
         if (i == r || sinceEvents.elapsed() >= 30) {
             list->LblMessage->SetFloodPercent(int(double(i) / r * 100));
             list->setWindowTitle(QString::number(i) + " Records Completed");

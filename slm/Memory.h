@@ -4,7 +4,7 @@
 // on a set decodes it into the DataList window.
 
 #include "platform/vb/FlexGrid.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -12,6 +12,7 @@
 #include "slm/core/Rs232.h"
 #include "SamplingChoice.h"
 #include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"
 

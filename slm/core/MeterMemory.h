@@ -4,7 +4,7 @@
 // nothing here touches the port, a window or the shared state, and no input makes
 // them read outside the bytes they are given.
 
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 
 #include <QByteArray>
 #include <QDateTime>

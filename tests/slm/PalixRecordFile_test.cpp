@@ -6,6 +6,7 @@
 
 #include "platform/vb/Runtime.h"
 #include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 #include "support/FormsSupport.h"
 #include "support/TestSupport.h"
 
@@ -210,9 +211,9 @@ TEST(SlmReader, LinesByTheOpenKeysRules) {
     };
     for (const Case &c : cases) {
         const SlmContents got = ReadSlm(c.data);
-        EXPECT_EQ(got.Numbers, c.numbers) << c.name;
-        EXPECT_EQ(got.Stamps, c.stamps) << c.name;
-        EXPECT_EQ(got.Levels, c.levels) << c.name;
+        EXPECT_EQ(got.Columns[colNumber], c.numbers) << c.name;
+        EXPECT_EQ(got.Columns[colStamp], c.stamps) << c.name;
+        EXPECT_EQ(got.Columns[colLevel], c.levels) << c.name;
         EXPECT_EQ(got.Settings, c.settings) << c.name;
         EXPECT_EQ(got.Maximum, c.maximum) << c.name;
         EXPECT_EQ(got.Minimum, c.minimum) << c.name;
@@ -246,15 +247,15 @@ TEST(SlmReader, AFileReadsAsItsBytes) {
     QString minimum;
     while (const auto item = reader.Next()) {
         if (item->kind == SlmItem::Record) {
-            numbers << item->Number;
-            levels << item->Level;
+            numbers << item->Fields[colNumber];
+            levels << item->Fields[colLevel];
         }
         if (item->kind == SlmItem::Minimum) minimum = item->Text;
     }
     EXPECT_EQ(reader.Stop(), SlmStop::None);
     EXPECT_EQ(reader.ItemsRead(), memory.ItemsRead); // a CR LF across the buffer's edge is one line end
-    EXPECT_EQ(numbers, memory.Numbers);
-    EXPECT_EQ(levels, memory.Levels);
+    EXPECT_EQ(numbers, memory.Columns[colNumber]);
+    EXPECT_EQ(levels, memory.Columns[colLevel]);
     EXPECT_EQ(minimum, "Min : 1");
     EXPECT_GT(numbers.size(), 10000);
 }
@@ -265,8 +266,9 @@ TEST(SlmReader, AFileReadsAsItsBytes) {
 TEST(SlmReader, ItemsPastTheBoundEndTheReading) {
     const qsizetype bound = SlmItemReader::MaxItemLength;
     const QByteArray head = "h\r\n1\ta\t5\t\r\n";
-    const QByteArray fullRecord = QByteArray(MaxNumberLength, '9') + "\t" + QByteArray(MaxStampLength, 's') + "\t" +
-                                  QByteArray(MaxLevelLength, '8') + "\t\r\n";
+    const QByteArray fullRecord = QByteArray(RecordColumns[colNumber].MaxLength, '9') + "\t" +
+                                  QByteArray(RecordColumns[colStamp].MaxLength, 's') + "\t" +
+                                  QByteArray(RecordColumns[colLevel].MaxLength, '8') + "\t\r\n";
     struct Case {
         const char *name;
         QByteArray data;
@@ -300,21 +302,26 @@ TEST(SlmReader, ItemsPastTheBoundEndTheReading) {
          "",
          SlmStop::TooLong,
          "Line 3 of f.slm is longer than 4096 characters; the reading ends before it."},
-        {"fields at their bounds", head + fullRecord, {"1", QString(MaxNumberLength, '9')}, "", SlmStop::None, ""},
+        {"fields at their bounds",
+         head + fullRecord,
+         {"1", QString(RecordColumns[colNumber].MaxLength, '9')},
+         "",
+         SlmStop::None,
+         ""},
         {"a level past its bound",
-         head + "2\tb\t" + QByteArray(MaxLevelLength + 1, '8') + "\t\r\n3\tc\t7\t\r\n*s\r\n",
+         head + "2\tb\t" + QByteArray(RecordColumns[colLevel].MaxLength + 1, '8') + "\t\r\n3\tc\t7\t\r\n*s\r\n",
          {"1"},
          "",
          SlmStop::LongField,
          "Line 3 of f.slm holds a \"SPL\" field longer than 16 characters; the reading ends before it."},
         {"a stamp past its bound",
-         head + "2\t" + QByteArray(MaxStampLength + 1, 's') + "\t6\t\r\n",
+         head + "2\t" + QByteArray(RecordColumns[colStamp].MaxLength + 1, 's') + "\t6\t\r\n",
          {"1"},
          "",
          SlmStop::LongField,
          "Line 3 of f.slm holds a \"Date Time\" field longer than 19 characters; the reading ends before it."},
         {"a number past its bound",
-         "h\r\n" + QByteArray(MaxNumberLength + 1, '1') + "\ta\t5\t\r\n",
+         "h\r\n" + QByteArray(RecordColumns[colNumber].MaxLength + 1, '1') + "\ta\t5\t\r\n",
          {},
          "",
          SlmStop::LongField,
@@ -330,7 +337,7 @@ TEST(SlmReader, ItemsPastTheBoundEndTheReading) {
     };
     for (const Case &c : cases) {
         const SlmContents got = ReadSlm(c.data);
-        EXPECT_EQ(got.Numbers, c.numbers) << c.name;
+        EXPECT_EQ(got.Columns[colNumber], c.numbers) << c.name;
         EXPECT_EQ(got.Settings, c.settings) << c.name;
         EXPECT_EQ(got.Complete, c.stop == SlmStop::None) << c.name;
         EXPECT_EQ(got.Stop, c.stop) << c.name;
@@ -368,8 +375,8 @@ TEST(SlmReader, RecordsPastTheBoundArePassedOverToTheTrailer) {
     const QByteArray data = "h\r\n1\ta\t5\t\r\n2\tb\t6\t\r\n3\tc\t7\t\r\n4\td\t8\t\r\n*Time: FAST   Frequency: A   "
                             "Range: 30-90\r\n**Max : 8\r\n***Min : 5\r\n";
     const SlmContents got = ReadSlm(data, 2);
-    EXPECT_EQ(got.Numbers, QStringList({"1", "2"}));
-    EXPECT_EQ(got.Levels, QStringList({"5", "6"}));
+    EXPECT_EQ(got.Columns[colNumber], QStringList({"1", "2"}));
+    EXPECT_EQ(got.Columns[colLevel], QStringList({"5", "6"}));
     EXPECT_EQ(got.RecordsPastBound, 2);
     EXPECT_EQ(got.Settings, "Time: FAST   Frequency: A   Range: 30-90");
     EXPECT_EQ(got.Maximum, "Max : 8");
@@ -402,7 +409,7 @@ TEST(SlmReader, AFailedReadIsAFailureNotTheEnd) {
         QStringList numbers;
         QString settings;
         while (const auto item = reader.Next()) {
-            if (item->kind == SlmItem::Record) numbers << item->Number;
+            if (item->kind == SlmItem::Record) numbers << item->Fields[colNumber];
             if (item->kind == SlmItem::Settings) settings = item->Text;
         }
         const SlmContents whole = ReadSlm(data.left(failAt));
@@ -410,10 +417,10 @@ TEST(SlmReader, AFailedReadIsAFailureNotTheEnd) {
         const qsizetype lastEnd = data.lastIndexOf('\n', failAt - 1) + 1;
         const SlmContents before = ReadSlm(data.left(lastEnd));
         EXPECT_EQ(reader.Stop(), SlmStop::Failed) << failAt;
-        EXPECT_EQ(numbers, before.Numbers) << failAt;
+        EXPECT_EQ(numbers, before.Columns[colNumber]) << failAt;
         EXPECT_EQ(settings, before.Settings) << failAt;
         EXPECT_EQ(reader.ItemsRead(), before.ItemsRead) << failAt;
-        EXPECT_LE(numbers.size(), whole.Numbers.size()) << failAt;
+        EXPECT_LE(numbers.size(), whole.Columns[colNumber].size()) << failAt;
         EXPECT_EQ(reader.Message("f.slm"), "Line " + QString::number(before.ItemsRead + 1) +
                                                " of f.slm could not be read (Input/output error); the reading ends "
                                                "before it.")
@@ -437,7 +444,7 @@ TEST(SlmRecordFile, EveryLineIsInTheFileWhenWriteReturns) {
     file.Finish(SlmTrailer("s", "M", "m"));
     EXPECT_FALSE(file.Active());
     const SlmContents back = ReadSlm(readAll(path));
-    EXPECT_EQ(back.Numbers, QStringList{"1"});
+    EXPECT_EQ(back.Columns[colNumber], QStringList{"1"});
     EXPECT_EQ(back.Settings, "s");
     EXPECT_EQ(back.Minimum, "m");
 }
@@ -464,8 +471,8 @@ TEST(SlmRecordFile, AKilledWriterLosesNothing) {
     close(ready[0]);
     close(ready[1]);
     const SlmContents back = ReadSlm(readAll(path));
-    ASSERT_EQ(back.Numbers.size(), 50);
-    EXPECT_EQ(back.Numbers.last(), "50");
+    ASSERT_EQ(back.Columns[colNumber].size(), 50);
+    EXPECT_EQ(back.Columns[colNumber].last(), "50");
 }
 
 TEST(SlmRecordFile, AFullDiskTakesThePieceBackAndTheRetryWrites) {
@@ -492,7 +499,7 @@ TEST(SlmRecordFile, AFullDiskTakesThePieceBackAndTheRetryWrites) {
     file.WriteLine(SlmRecordLine(2, "2026/12/09 08:58:08", "85.4"));
     file.Finish(SlmTrailer("s", "M", "m"));
     const SlmContents back = ReadSlm(readAll(path));
-    EXPECT_EQ(back.Numbers, QStringList({"1", "2"}));
+    EXPECT_EQ(back.Columns[colNumber], QStringList({"1", "2"}));
     EXPECT_TRUE(back.Complete);
 
     SlmRecordFile full;
@@ -515,8 +522,8 @@ TEST(SlmRecordFile, ARemovedFileIsSaidAndMadeAgain) {
     EXPECT_EQ(errorOf([&] { file.WriteLine(SlmRecordLine(3, "c", "3.0")); }), 53);
     file.WriteLine(SlmRecordLine(3, "c", "3.0"));
     file.Finish(SlmTrailer("s", "M", "m"));
-    EXPECT_EQ(ReadSlm(readAll(path)).Numbers, QStringList{"3"});
-    EXPECT_EQ(ReadSlm(readAll(moved)).Numbers, QStringList{"2"});
+    EXPECT_EQ(ReadSlm(readAll(path)).Columns[colNumber], QStringList{"3"});
+    EXPECT_EQ(ReadSlm(readAll(moved)).Columns[colNumber], QStringList{"2"});
 }
 
 TEST(SlmRecordFile, AFileThatCannotBeMadeIsRetried) {

@@ -5,7 +5,7 @@
 #include "PalixRecordSupport.h"
 
 #include "platform/forms/NamedPipe.h"
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 
 #include <QPointer>
 

@@ -4,7 +4,7 @@
 
 #include "PalixRecordSupport.h"
 
-#include "slm/core/SlmFile.h"
+#include "slm/core/SlmFormat.h"
 
 #include <QPainter>
 #include <QTimer>

@@ -128,8 +128,8 @@ TEST_F(PalixSaves, ARecordingsEndThatCannotBeWrittenIsSaid) {
               1);
     EXPECT_EQ(FileRecording, vb::False);
     const SlmContents back = ReadSlm(read(path));
-    ASSERT_EQ(back.Numbers.size(), records);
-    EXPECT_EQ(back.Numbers.last(), QString::number(records));
+    ASSERT_EQ(back.Columns[colNumber].size(), records);
+    EXPECT_EQ(back.Columns[colNumber].last(), QString::number(records));
 }
 
 } // namespace
