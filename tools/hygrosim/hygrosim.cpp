@@ -235,9 +235,9 @@ double parseDouble(const char *text, const char *what) {
     return v;
 }
 
-} // namespace
-
-int main(int argc, char **argv) {
+// The command line into the meter, its behaviour and its memory; -1 to go on, else the
+// exit status (0 after --help, 2 for a wrong option).
+int parseOptions(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto value = [&]() -> const char * {
@@ -288,12 +288,16 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    return -1;
+}
 
-    signal(SIGPIPE, SIG_IGN);
+// Opens the pseudo-terminal (`master`, non-blocking) and prints its path; returns the
+// slave side the simulator holds open, or -1 after a message.
+int openTerminal() {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         perror("hygrosim: pseudo-terminal");
-        return 1;
+        return -1;
     }
     const char *path = ptsname(master);
     // Holding the slave open keeps the line alive while the program closes and
@@ -302,67 +306,97 @@ int main(int argc, char **argv) {
     termios t{};
     if (slave < 0 || tcgetattr(slave, &t) != 0) {
         perror("hygrosim: slave side");
-        return 1;
+        return -1;
     }
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     printf("%s\n", path);
     fflush(stdout);
+    return slave;
+}
 
-    buildImage();
+// How long the loop may sleep: at most 0.1 s, not at all while garbage flows or the
+// terminal takes more, and no later than the next queued byte is due (to the
+// microsecond: paced bytes go out on time).
+timespec pollTimeout(double due, bool wantWrite) {
+    double timeout = behaviour.garbage ? 0 : 0.1;
+    if (due > 0)
+        timeout = std::min(timeout, due);
+    else if (due == 0 && !wantWrite)
+        timeout = 0;
+    return timespec{time_t(timeout), long((timeout - std::floor(timeout)) * 1e9)};
+}
+
+// Every byte the program sent, logged and answered.
+void readCommands() {
+    uint8_t buf[256];
+    ssize_t n = ::read(master, buf, sizeof buf);
+    for (ssize_t i = 0; i < n; ++i) {
+        fprintf(stderr, "%.3f %02X\n", secondsSinceStart(), buf[i]);
+        answer(buf[i]);
+    }
+}
+
+// The control lines that have arrived on stdin; false once one says to end. A closed
+// stdin leaves the simulator serving the line.
+bool readControl(std::string &line, bool &stdinOpen) {
+    char buf[256];
+    ssize_t n = ::read(0, buf, sizeof buf);
+    if (n <= 0) stdinOpen = false; // the parent went away from stdin; keep serving
+    for (ssize_t i = 0; i < n; ++i) {
+        if (buf[i] != '\n') {
+            line += buf[i];
+            continue;
+        }
+        if (!control(line)) return false;
+        line.clear();
+    }
+    return true;
+}
+
+void sendGarbage() {
+    static std::uniform_int_distribution<int> byteDist(0, 255);
+    uint8_t junk[512];
+    for (uint8_t &b : junk) b = uint8_t(byteDist(rng));
+    pollfd p{master, POLLOUT, 0};
+    if (::poll(&p, 1, 5) > 0 && (p.revents & POLLOUT)) {
+        ssize_t w = ::write(master, junk, sizeof junk);
+        (void)w;
+    }
+}
+
+// Serves the line until a control line says "close"; returns the exit status.
+int serve(int slave) {
     std::string stdinLine;
     bool stdinOpen = true;
-    std::uniform_int_distribution<int> byteDist(0, 255);
     for (;;) {
         bool wantWrite = false;
         const double due = pump(wantWrite);
-        // Paced bytes go out on time to the microsecond, not the millisecond.
-        double timeout = behaviour.garbage ? 0 : 0.1;
-        if (due > 0)
-            timeout = std::min(timeout, due);
-        else if (due == 0 && !wantWrite)
-            timeout = 0;
-        const timespec wait{time_t(timeout), long((timeout - std::floor(timeout)) * 1e9)};
+        const timespec wait = pollTimeout(due, wantWrite);
         short masterEvents = POLLIN;
         if (wantWrite) masterEvents |= POLLOUT;
         pollfd fds[2] = {{master, masterEvents, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
         int r = ::ppoll(fds, 2, &wait, nullptr);
         if (r < 0 && errno != EINTR) break;
-        if (fds[0].revents & POLLIN) {
-            uint8_t buf[256];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i) {
-                fprintf(stderr, "%.3f %02X\n", secondsSinceStart(), buf[i]);
-                answer(buf[i]);
-            }
+        if (fds[0].revents & POLLIN) readCommands();
+        if ((fds[1].revents & (POLLIN | POLLHUP)) && !readControl(stdinLine, stdinOpen)) {
+            ::close(master);
+            ::close(slave);
+            return 0;
         }
-        if (fds[1].revents & (POLLIN | POLLHUP)) {
-            char buf[256];
-            ssize_t n = ::read(0, buf, sizeof buf);
-            if (n <= 0) stdinOpen = false; // the parent went away from stdin; keep serving
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buf[i] != '\n') {
-                    stdinLine += buf[i];
-                    continue;
-                }
-                if (!control(stdinLine)) {
-                    ::close(master);
-                    ::close(slave);
-                    return 0;
-                }
-                stdinLine.clear();
-            }
-        }
-        if (behaviour.garbage && !behaviour.silent) {
-            uint8_t junk[512];
-            for (uint8_t &b : junk) b = uint8_t(byteDist(rng));
-            pollfd p{master, POLLOUT, 0};
-            if (::poll(&p, 1, 5) > 0 && (p.revents & POLLOUT)) {
-                ssize_t w = ::write(master, junk, sizeof junk);
-                (void)w;
-            }
-        }
+        if (behaviour.garbage && !behaviour.silent) sendGarbage();
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (const int status = parseOptions(argc, argv); status >= 0) return status;
+    signal(SIGPIPE, SIG_IGN);
+    const int slave = openTerminal();
+    if (slave < 0) return 1;
+    buildImage();
+    return serve(slave);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -139,15 +140,30 @@ bool control(SlmMeter &m, const std::string &line) {
     return true;
 }
 
-} // namespace
+// The stored data sets as the options describe them.
+struct SetOptions {
+    int count = 0;
+    std::vector<int> records, sampling, range, flags;
+    std::vector<double> levels;
+    std::time_t start = 0; // 0: a day ago
+};
 
-int main(int argc, char **argv) {
-    SlmMeter meter;
+struct Options {
     bool streamAtStart = false;
-    int setCount = 0;
-    std::vector<int> setRecords, setSampling, setRange, setFlags;
-    std::vector<double> setLevels;
-    std::time_t setStart = 0;
+    SetOptions sets;
+};
+
+// A local time "YYYY-MM-DD hh:mm:ss", or nothing.
+std::optional<std::time_t> parseTime(const std::string &text) {
+    std::tm tm{};
+    if (!strptime(text.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) return std::nullopt;
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
+}
+
+// The command line into the meter and `o`; -1 to go on, else the exit status (0 after
+// --help, 2 for a wrong option).
+int parseOptions(int argc, char **argv, SlmMeter &meter, Options &o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -180,16 +196,14 @@ int main(int argc, char **argv) {
         else if (a == "--sampling")
             meter.samplingTime = std::clamp(std::atoi(next().c_str()), 0, 65535);
         else if (a == "--clock") {
-            std::tm tm{};
-            const std::string v = next();
-            if (!strptime(v.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) {
+            const std::optional<std::time_t> clock = parseTime(next());
+            if (!clock) {
                 std::fprintf(stderr, "slmsim: bad --clock\n");
                 return 2;
             }
-            tm.tm_isdst = -1;
-            meter.clockOffset = std::mktime(&tm) - std::time(nullptr);
+            meter.clockOffset = *clock - std::time(nullptr);
         } else if (a == "--streaming")
-            streamAtStart = true;
+            o.streamAtStart = true;
         else if (a == "--silent")
             meter.mis.silent = true;
         else if (a == "--garbage")
@@ -207,26 +221,24 @@ int main(int argc, char **argv) {
         else if (a == "--silent-image")
             meter.mis.silentImage = std::atoi(next().c_str());
         else if (a == "--sets")
-            setCount = std::clamp(std::atoi(next().c_str()), 0, 100000);
+            o.sets.count = std::clamp(std::atoi(next().c_str()), 0, 100000);
         else if (a == "--records")
-            setRecords = intList(next());
+            o.sets.records = intList(next());
         else if (a == "--set-sampling")
-            setSampling = intList(next());
+            o.sets.sampling = intList(next());
         else if (a == "--set-range")
-            setRange = intList(next());
+            o.sets.range = intList(next());
         else if (a == "--set-flags")
-            setFlags = intList(next(), 16);
+            o.sets.flags = intList(next(), 16);
         else if (a == "--set-levels") {
-            for (const std::string &v : split(next())) setLevels.push_back(std::atof(v.c_str()));
+            for (const std::string &v : split(next())) o.sets.levels.push_back(std::atof(v.c_str()));
         } else if (a == "--set-start") {
-            std::tm tm{};
-            const std::string v = next();
-            if (!strptime(v.c_str(), "%Y-%m-%d %H:%M:%S", &tm)) {
+            const std::optional<std::time_t> start = parseTime(next());
+            if (!start) {
                 std::fprintf(stderr, "slmsim: bad --set-start\n");
                 return 2;
             }
-            tm.tm_isdst = -1;
-            setStart = std::mktime(&tm);
+            o.sets.start = *start;
         } else if (a == "--paced")
             paced = true;
         else {
@@ -234,43 +246,49 @@ int main(int argc, char **argv) {
             return 2;
         }
     }
+    return -1;
+}
 
-    if (setCount > 0) {
-        std::vector<StoredSetSpec> sets;
-        std::time_t start = setStart ? setStart : (std::time(nullptr) - 86400) / 60 * 60;
-        // What the memory holds past its 16-byte start and the meter's own last block.
-        const size_t capacity = size_t(std::max(1, meter.memoryBlocks)) * 65536 - 16 - 256;
-        size_t used = 0;
-        for (int k = 0; k < setCount; ++k) {
-            StoredSetSpec spec;
-            spec.records = std::max(1, pick(setRecords, size_t(k), 100));
-            spec.sampling = std::clamp(pick(setSampling, size_t(k), 1), 0, 65535);
-            spec.rangeCode = pick(setRange, size_t(k), meter.rangeCode) & 0xFF;
-            spec.flags = pick(setFlags, size_t(k), 0) & 0xFF;
-            spec.start = start;
-            spec.levels = setLevels;
-            const size_t bytes = 50 + 2 * size_t(spec.records);
-            if (used + bytes > capacity) {
-                std::fprintf(stderr, "slmsim: the memory holds only the first %d sets\n", k);
-                break;
-            }
-            used += bytes;
-            sets.push_back(spec);
-            start += std::time_t(spec.records) * spec.sampling + 60;
+// Fills the meter's memory with the sets the options ask for, as many as it holds.
+void storeSets(SlmMeter &meter, const SetOptions &o) {
+    if (o.count <= 0) return;
+    std::vector<StoredSetSpec> sets;
+    std::time_t start = o.start ? o.start : (std::time(nullptr) - 86400) / 60 * 60;
+    // What the memory holds past its 16-byte start and the meter's own last block.
+    const size_t capacity = size_t(std::max(1, meter.memoryBlocks)) * 65536 - 16 - 256;
+    size_t used = 0;
+    for (int k = 0; k < o.count; ++k) {
+        StoredSetSpec spec;
+        spec.records = std::max(1, pick(o.records, size_t(k), 100));
+        spec.sampling = std::clamp(pick(o.sampling, size_t(k), 1), 0, 65535);
+        spec.rangeCode = pick(o.range, size_t(k), meter.rangeCode) & 0xFF;
+        spec.flags = pick(o.flags, size_t(k), 0) & 0xFF;
+        spec.start = start;
+        spec.levels = o.levels;
+        const size_t bytes = 50 + 2 * size_t(spec.records);
+        if (used + bytes > capacity) {
+            std::fprintf(stderr, "slmsim: the memory holds only the first %d sets\n", k);
+            break;
         }
-        meter.storeSets(sets);
+        used += bytes;
+        sets.push_back(spec);
+        start += std::time_t(spec.records) * spec.sampling + 60;
     }
+    meter.storeSets(sets);
+}
 
-    signal(SIGPIPE, SIG_IGN);
+// Opens the pseudo-terminal (non-blocking) and prints its path; returns its master
+// side, or -1 after a message.
+int openTerminal() {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
         std::perror("slmsim: pty");
-        return 1;
+        return -1;
     }
     const char *name = ptsname(master);
     if (!name) {
         std::perror("slmsim: ptsname");
-        return 1;
+        return -1;
     }
     const std::string path = name;
     // Our own slave descriptor keeps the line up between the program's opens, and in
@@ -287,105 +305,151 @@ int main(int argc, char **argv) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
+    return master;
+}
 
-    const auto start = std::chrono::steady_clock::now();
-    auto logBytes = [&](const Bytes &b) {
-        std::fprintf(stderr, "%.3f %s\n", double(nowMs(start)) / 1000.0, hex(b).c_str());
-        std::fflush(stderr);
-    };
-    if (streamAtStart) {
-        Bytes ignored;
-        meter.receive({'A', 0, 0, 0}, ignored, [](const Bytes &) {});
+// The meter on its line: commands in, answers, live frames and the memory image out,
+// control lines from stdin. Runs until killed.
+class Line {
+public:
+    Line(SlmMeter &meter, int master) : meter_(meter), master_(master) {}
+
+    int run() {
+        for (;;) {
+            short masterEvents = POLLIN;
+            const int timeout = pollTimeout(masterEvents);
+            pollfd fds[2] = {{master_, masterEvents, 0}, {stdinOpen_ ? 0 : -1, POLLIN, 0}};
+            const int n = poll(fds, 2, timeout);
+            if (n < 0 && errno != EINTR) {
+                std::perror("slmsim: poll");
+                return 1;
+            }
+            out_.clear();
+            if (fds[0].revents & POLLIN) readCommands();
+            if (fds[1].revents & (POLLIN | POLLHUP)) readControl();
+            addLiveFrame();
+            if (!out_.empty()) {
+                // A full line (nobody reading) drops bytes, as a meter does not wait.
+                const ssize_t w = write(master_, out_.data(), out_.size());
+                (void)w;
+            }
+            sendImage();
+        }
     }
 
-    // 9600 baud, 10 bits a byte: a six-byte frame takes 6.25 ms on the line.
-    const double frameMs = 6.25;
-    double nextFrame = 0;
-    bool stdinOpen = true;
-    std::string stdinLine;
-    Bytes out;
-    // 9600 baud: 0.96 bytes a millisecond.
-    const double bytesPerMs = 0.96;
-    int downloadSeen = 0;
-    std::int64_t downloadStart = 0;
-    size_t downloadPaced = 0; // bytes of the current image sent so far
-    for (;;) {
-        const std::int64_t now = nowMs(start);
+private:
+    // 9600 baud, 10 bits a byte: a six-byte frame takes 6.25 ms on the line, and
+    // 0.96 bytes go in a millisecond.
+    static constexpr double kFrameMs = 6.25;
+    static constexpr double kBytesPerMs = 0.96;
+
+    // Until the next live frame is due; with the image going out, the line is watched
+    // for room, or (paced) it goes in bursts of about ten bytes, as a USB-serial
+    // adapter hands them on.
+    int pollTimeout(short &masterEvents) const {
         int timeout = -1;
-        if (meter.streaming()) timeout = std::max(0, int(std::ceil(nextFrame - double(now))));
-        short masterEvents = POLLIN;
-        if (meter.downloadLeft() > 0) {
-            if (!paced) masterEvents |= POLLOUT;
-            // In bursts of about ten bytes, as a USB-serial adapter hands them on.
+        if (meter_.streaming()) timeout = std::max(0, int(std::ceil(nextFrame_ - double(nowMs(start_)))));
+        if (meter_.downloadLeft() > 0) {
+            if (!paced)
+                masterEvents |= POLLOUT;
             else
                 timeout = timeout < 0 ? 10 : std::min(timeout, 10);
         }
-        pollfd fds[2] = {{master, masterEvents, 0}, {stdinOpen ? 0 : -1, POLLIN, 0}};
-        const int n = poll(fds, 2, timeout);
-        if (n < 0 && errno != EINTR) {
-            std::perror("slmsim: poll");
-            return 1;
-        }
+        return timeout;
+    }
 
-        out.clear();
-        if (fds[0].revents & POLLIN) {
-            std::uint8_t buf[256];
-            const ssize_t got = read(master, buf, sizeof buf);
-            if (got > 0) meter.receive(Bytes(buf, buf + got), out, logBytes);
+    void logBytes(const Bytes &b) const {
+        std::fprintf(stderr, "%.3f %s\n", double(nowMs(start_)) / 1000.0, hex(b).c_str());
+        std::fflush(stderr);
+    }
+
+    void readCommands() {
+        std::uint8_t buf[256];
+        const ssize_t got = read(master_, buf, sizeof buf);
+        if (got > 0) meter_.receive(Bytes(buf, buf + got), out_, [this](const Bytes &b) { logBytes(b); });
+    }
+
+    void readControl() {
+        char buf[256];
+        const ssize_t got = read(0, buf, sizeof buf);
+        if (got <= 0) {
+            stdinOpen_ = false;
+            return;
         }
-        if (fds[1].revents & (POLLIN | POLLHUP)) {
-            char buf[256];
-            const ssize_t got = read(0, buf, sizeof buf);
-            if (got <= 0)
-                stdinOpen = false;
-            else {
-                stdinLine.append(buf, size_t(got));
-                for (size_t nl; (nl = stdinLine.find('\n')) != std::string::npos;) {
-                    const std::string line = stdinLine.substr(0, nl);
-                    stdinLine.erase(0, nl + 1);
-                    // Answered once it has taken effect, so that a test waits for that.
-                    const bool ok = control(meter, line);
-                    if (!ok) std::fprintf(stderr, "slmsim: unknown control line: %s\n", line.c_str());
-                    std::printf("%s %s\n", ok ? "ok" : "error", line.c_str());
-                    std::fflush(stdout);
-                }
-            }
+        stdinLine_.append(buf, size_t(got));
+        for (size_t nl; (nl = stdinLine_.find('\n')) != std::string::npos;) {
+            const std::string line = stdinLine_.substr(0, nl);
+            stdinLine_.erase(0, nl + 1);
+            // Answered once it has taken effect, so that a test waits for that.
+            const bool ok = control(meter_, line);
+            if (!ok) std::fprintf(stderr, "slmsim: unknown control line: %s\n", line.c_str());
+            std::printf("%s %s\n", ok ? "ok" : "error", line.c_str());
+            std::fflush(stdout);
         }
-        const std::int64_t t = nowMs(start);
-        if (meter.streaming()) {
-            if (nextFrame < double(t) - 50) nextFrame = double(t); // no burst after a pause
-            if (double(t) >= nextFrame) {
-                const Bytes f = meter.liveFrame(t);
-                out.insert(out.end(), f.begin(), f.end());
-                nextFrame += frameMs;
-            }
-        } else {
-            nextFrame = double(t);
+    }
+
+    void addLiveFrame() {
+        const std::int64_t t = nowMs(start_);
+        if (!meter_.streaming()) {
+            nextFrame_ = double(t);
+            return;
         }
-        if (!out.empty()) {
-            // A full line (nobody reading) drops bytes, as a meter does not wait.
-            const ssize_t w = write(master, out.data(), out.size());
-            (void)w;
+        if (nextFrame_ < double(t) - 50) nextFrame_ = double(t); // no burst after a pause
+        if (double(t) >= nextFrame_) {
+            const Bytes f = meter_.liveFrame(t);
+            out_.insert(out_.end(), f.begin(), f.end());
+            nextFrame_ += kFrameMs;
         }
-        // The memory image is not dropped: it goes out as the line takes it.
-        if (meter.downloads() != downloadSeen) {
-            downloadSeen = meter.downloads();
-            downloadStart = nowMs(start);
-            downloadPaced = 0;
+    }
+
+    // The memory image is not dropped: it goes out as the line takes it.
+    void sendImage() {
+        if (meter_.downloads() != downloadSeen_) {
+            downloadSeen_ = meter_.downloads();
+            downloadStart_ = nowMs(start_);
+            downloadPaced_ = 0;
         }
-        if (meter.downloadLeft() > 0) {
-            size_t want = meter.downloadLeft();
-            if (paced) {
-                const double due = double(nowMs(start) - downloadStart) * bytesPerMs;
-                want = std::min(want, due > double(downloadPaced) ? size_t(due) - downloadPaced : size_t(0));
-            }
-            if (want > 0) {
-                const ssize_t w = write(master, meter.downloadData(), want);
-                if (w > 0) {
-                    meter.downloadSent(size_t(w));
-                    downloadPaced += size_t(w);
-                }
+        if (meter_.downloadLeft() == 0) return;
+        size_t want = meter_.downloadLeft();
+        if (paced) {
+            const double due = double(nowMs(start_) - downloadStart_) * kBytesPerMs;
+            want = std::min(want, due > double(downloadPaced_) ? size_t(due) - downloadPaced_ : size_t(0));
+        }
+        if (want > 0) {
+            const ssize_t w = write(master_, meter_.downloadData(), want);
+            if (w > 0) {
+                meter_.downloadSent(size_t(w));
+                downloadPaced_ += size_t(w);
             }
         }
     }
+
+    SlmMeter &meter_;
+    const int master_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    double nextFrame_ = 0;
+    bool stdinOpen_ = true;
+    std::string stdinLine_;
+    Bytes out_;
+    int downloadSeen_ = 0;
+    std::int64_t downloadStart_ = 0;
+    size_t downloadPaced_ = 0; // bytes of the current image sent so far
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    SlmMeter meter;
+    Options options;
+    if (const int status = parseOptions(argc, argv, meter, options); status >= 0) return status;
+    storeSets(meter, options.sets);
+    signal(SIGPIPE, SIG_IGN);
+    const int master = openTerminal();
+    if (master < 0) return 1;
+    Line line(meter, master);
+    if (options.streamAtStart) {
+        Bytes ignored;
+        meter.receive({'A', 0, 0, 0}, ignored, [](const Bytes &) {});
+    }
+    return line.run();
 }
