@@ -45,16 +45,16 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     if (g->VisibleRowCount() < g->RowCount()) g->SetTopRow(g->RowCount() - g->VisibleRowCount());
     const int r = g->RowCount() - 1;
     const ModelTraits *model = FindModel(MeterModel);
-    const bool three = model && model->temperatures == 2;
+    const bool hasT2 = model && model->hasT2();
     g->SetCells(colNo, r, QString::number(r));
     g->SetCells(colDate, r, QLocale::system().toString(time.date(), QLocale::ShortFormat));
     g->SetCells(colTime, r, time.toString(QStringLiteral("hh:mm:ss")));
     g->SetCells(colHumidity, r, Display.ReadingText[0]);
     g->SetCells(colHumidityUnit, r, QString::fromLatin1(HumidityUnit));
     g->SetCells(colT1Unit, r, Display.UnitLetter);
-    if (three) g->SetCells(colT2Unit, r, Display.UnitLetter);
+    if (hasT2) g->SetCells(colT2Unit, r, Display.UnitLetter);
     g->SetCells(colT1, r, Display.ReadingText[1]);
-    if (three) g->SetCells(colT2, r, Display.ReadingText[2]);
+    if (hasT2) g->SetCells(colT2, r, Display.ReadingText[2]);
 }
 
 TfrmList *TfrmMain::createRealTimeList() {
