@@ -31,27 +31,7 @@
 
 namespace hygro {
 
-LoggerImage Downloaded;
-int &SetCount = Downloaded.setCount;
-std::vector<uint8_t> &MemoryImage = Downloaded.bytes;
-std::vector<QDateTime> &SetStartTimes = Downloaded.sets.startTimes;
-std::vector<int> &SetRates = Downloaded.sets.rates;
-std::vector<int> &SetRecordCounts = Downloaded.sets.recordCounts;
-std::vector<char> &SetUnitLetters = Downloaded.sets.unitLetters;
-std::vector<int> &SetStartOffsets = Downloaded.sets.startOffsets;
-std::vector<int> &SetEndOffsets = Downloaded.sets.endOffsets;
-bool DownloadBusy = false;
-bool DownloadCancelled = false;
-unsigned char LoggerCommand = 0;
-
 QPointer<TfrmDataLogger> frmDataLogger;
-
-void ResetLoggerState() {
-    Downloaded = LoggerImage();
-    DownloadBusy = false;
-    DownloadCancelled = false;
-    LoggerCommand = 0;
-}
 
 namespace {
 

@@ -30,26 +30,24 @@ namespace hygro {
 
 class TfrmScope;
 
-// ---- download state of the unit --------------------------------------------------
+// ---- download state of the unit (its struct: LoggerState in UMain.h) ------------------
 // The last downloaded memory; the names below are its fields.
-extern LoggerImage Downloaded;
-extern int &SetCount;
-extern std::vector<uint8_t> &MemoryImage; // without the 256-byte header
-extern std::vector<QDateTime> &SetStartTimes;
-extern std::vector<int> &SetRates;
-extern std::vector<int> &SetRecordCounts;
-extern std::vector<char> &SetUnitLetters;
-extern std::vector<int> &SetStartOffsets;
-extern std::vector<int> &SetEndOffsets;
+inline LoggerImage &Downloaded = Program.logger.Downloaded;
+inline int &SetCount = Program.logger.Downloaded.setCount;
+inline std::vector<uint8_t> &MemoryImage = Program.logger.Downloaded.bytes; // without the 256-byte header
+inline std::vector<QDateTime> &SetStartTimes = Program.logger.Downloaded.sets.startTimes;
+inline std::vector<int> &SetRates = Program.logger.Downloaded.sets.rates;
+inline std::vector<int> &SetRecordCounts = Program.logger.Downloaded.sets.recordCounts;
+inline std::vector<char> &SetUnitLetters = Program.logger.Downloaded.sets.unitLetters;
+inline std::vector<int> &SetStartOffsets = Program.logger.Downloaded.sets.startOffsets;
+inline std::vector<int> &SetEndOffsets = Program.logger.Downloaded.sets.endOffsets;
 // A download is running; closing the progress dialog meanwhile ends it.
-extern bool DownloadBusy;
+inline bool &DownloadBusy = Program.logger.DownloadBusy;
 // The user asked to end the running download (its progress window or the main window
 // was closed); the download sees it at its next step.
-extern bool DownloadCancelled;
-// A new program run (the tests make several main forms in one process) starts empty.
-void ResetLoggerState();
+inline bool &DownloadCancelled = Program.logger.DownloadCancelled;
 // The one-byte write buffer of "P", "y", "n" and "Q"; it stays valid while a write is pending.
-extern unsigned char LoggerCommand;
+inline unsigned char &LoggerCommand = Program.logger.LoggerCommand;
 
 // A chart window too: the chart commands act on its SciGraph1.
 class TfrmDataLogger : public TMdiChild, public TChartForm {

@@ -43,69 +43,13 @@ static void initVadroResources() { Q_INIT_RESOURCE(Vadro); }
 
 namespace hygro {
 
-int MeterModel = 0;
-int RegModel = 585;
-int RealTimeRate = 2;
-int RecordStride = 0;
-std::array<QImage, 16> LcdMainBitmaps;
-std::array<QImage, 16> LcdSubBitmaps;
-QPointer<TfrmList> RealTimeList;
-QPointer<TfrmGraph> RealTimeGraph;
-double GraphWindow = 0, GraphScrollStep = 0;
-QRect GraphRect, ListRect;
-
-bool LinkUp = false;
-int IdentByte = 0;
-bool FrameReceived = false;
-int MissedPolls = 0;
-int TicksSinceSample = 0;
-bool TimerBusy = false;
-bool RxBusy = false;
-bool Key0Down = false, Key4Down = false;
-int Key0HoldTicks = 0, Key4HoldTicks = 0;
-bool FirstTick = true;
-std::string RxBuffer;
-bool MaxMinBlinkPhase = false, RecBlinkPhase = false;
-MeterDisplayState Display;
-bool Running = false;
-bool RowsAdded = false;
-bool SaveRealTimeList = false;
-bool LoggerDataUnsaved = false;
-int GraphPointCount = 0;
+ProgramState Program;
 
 TfrmMain *frmMain = nullptr;
 
 namespace {
 
 const QString RegistryKey = QStringLiteral("\\SOFTWARE\\Vadro");
-// A program run starts from these values; a second main form in one process (the
-// tests make several) starts from them too.
-void resetUnitState() {
-    MeterModel = 0;
-    RegModel = 585;
-    RealTimeRate = 2;
-    RecordStride = 0;
-    GraphWindow = GraphScrollStep = 0;
-    GraphRect = ListRect = QRect();
-    LinkUp = false;
-    IdentByte = 0;
-    FrameReceived = false;
-    MissedPolls = 0;
-    TicksSinceSample = 0;
-    TimerBusy = RxBusy = false;
-    Key0Down = Key4Down = false;
-    Key0HoldTicks = Key4HoldTicks = 0;
-    FirstTick = true;
-    RxBuffer.clear();
-    MaxMinBlinkPhase = RecBlinkPhase = false;
-    Display = MeterDisplayState();
-    Running = RowsAdded = SaveRealTimeList = LoggerDataUnsaved = false;
-    GraphPointCount = 0;
-    KeySent = false;
-    KeyCommand = 0;
-    ResetLoggerState();
-}
-
 QIcon printerIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -174,7 +118,8 @@ unsigned Delay(unsigned ms) {
 
 TfrmMain::TfrmMain() {
     initVadroResources();
-    resetUnitState();
+    // A program run starts from here; so does a second main form in one process.
+    Program = ProgramState();
     frmMain = this;
     setWindowTitle(QStringLiteral("Corvale for Humidity and Temperature Meter"));
     setWindowIcon(ProgramIcon());
@@ -392,15 +337,16 @@ void TfrmMain::FormCreate() {
         win::TRegistry reg;
         reg.SetRootKey(win::HKEY_LOCAL_MACHINE);
         reg.OpenKey(RegistryKey, true);
+        const Settings defaults;
         try {
             RealTimeRate = reg.ReadInteger(QStringLiteral("RealTimeRate"));
         } catch (...) {
-            RealTimeRate = 2;
+            RealTimeRate = defaults.RealTimeRate;
         }
         try {
             RegModel = reg.ReadInteger(QStringLiteral("RegModel"));
         } catch (...) {
-            RegModel = 585;
+            RegModel = defaults.RegModel;
         }
     }
 
@@ -419,7 +365,7 @@ void TfrmMain::showEvent(QShowEvent *event) {
 }
 
 void TfrmMain::FormShow() {
-    if (RealTimeRate == 0) RealTimeRate = 2;
+    if (RealTimeRate == 0) RealTimeRate = Settings().RealTimeRate;
     {
         editorUpdating_ = true;
         MaskEdit1->setText(RateEditorText(RealTimeRate));
@@ -540,8 +486,7 @@ bool TfrmMain::FormCloseQuery() {
 }
 
 void TfrmMain::FormClose() {
-    for (QImage &p : LcdMainBitmaps) p = QImage();
-    for (QImage &p : LcdSubBitmaps) p = QImage();
+    Program.glyphs = LcdGlyphs();
     win::TRegistry reg;
     reg.SetRootKey(win::HKEY_LOCAL_MACHINE);
     reg.OpenKey(RegistryKey, true);

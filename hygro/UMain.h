@@ -1,10 +1,13 @@
 #pragma once
 // Unit UMain: the MDI main form of Vadro and the shared state of the program: the
-// meter link, the meter display state, the real-time recording and the settings.
+// settings, the meter link, the meter display state, the real-time recording and its
+// windows, and the data-logger download.
 
+#include "hygro/core/LoggerTransfer.h"
 #include "hygro/core/MeterDisplay.h"
 #include "hygro/core/MeterLink.h"
 #include "hygro/core/ModelTraits.h"
+#include "hygro/core/PollTick.h"
 #include "hygro/core/TableColumns.h"
 
 #include <QDateTime>
@@ -60,43 +63,120 @@ public:
     SciGraph *SciGraph1 = nullptr;
 };
 
-// ---- globals of the unit -----------------------------------------------------------
-extern int MeterModel;
-extern int RegModel;
-extern int RealTimeRate;
-extern int RecordStride;
-extern std::array<QImage, 16> LcdMainBitmaps;
-extern std::array<QImage, 16> LcdSubBitmaps;
-extern QPointer<TfrmList> RealTimeList;
-extern QPointer<TfrmGraph> RealTimeGraph;
-extern double GraphWindow, GraphScrollStep;
+// ---- state of the program ------------------------------------------------------------
+// A few structs by meaning, held together in Program; the names the other units use are
+// references to their members. A program run starts from a fresh ProgramState: the main
+// form's constructor assigns one (the tests make several main forms in one process).
+
+// The two values kept in the registry; a first start runs with these.
+struct Settings {
+    int RegModel = 585;   // the last model, for a start that finds no meter
+    int RealTimeRate = 2; // seconds between two real-time samples
+};
+
+// The meter and the link to it: which model answered, the poll tick's own state (worked
+// on in place), the busy flags that closing, Stop, a port change and the download wait
+// on, and the bytes received but not yet cut into frames.
+struct MeterLink {
+    int MeterModel = 0;   // 582, 583, 585 or 586; 0 = none yet
+    int RecordStride = 0; // bytes per logged record: 4 (582, 585) or 6 (583, 586)
+    int IdentByte = 0;    // 13 selects the stream download, any other value the block one
+    PollTickState poll;
+    bool TimerBusy = false; // a poll tick runs
+    bool RxBusy = false;    // the receive handler runs
+    bool FirstTick = true;  // the next tick only starts the interval clock
+    std::string RxBuffer;
+    bool MaxMinBlinkPhase = false, RecBlinkPhase = false;
+    unsigned char KeyCommand = 0; // write buffer of a panel key's byte
+};
+
+// Recording into the real-time table and chart, and what is not saved yet.
+struct Recording {
+    bool Running = false;
+    bool RowsAdded = false;         // the real-time table took rows since the last Stop
+    bool SaveRealTimeList = false;  // the next save takes the real-time table
+    bool LoggerDataUnsaved = false; // a download that was not saved yet
+};
+
+// The real-time windows (null when closed), where start-up placed them, and the chart's
+// time span and points.
+struct RealTimeWindows {
+    QPointer<TfrmList> RealTimeList;
+    QPointer<TfrmGraph> RealTimeGraph;
+    QRect GraphRect, ListRect;
+    double GraphWindow = 0, GraphScrollStep = 0; // days
+    int GraphPointCount = 0;                     // the index of the next point; 0 = a fresh chart
+};
+
+// The LCD glyphs of the panel, loaded when the main form is created.
+struct LcdGlyphs {
+    std::array<QImage, 16> LcdMainBitmaps;
+    std::array<QImage, 16> LcdSubBitmaps;
+};
+
+// The data-logger download (the data-logger unit names its fields): the last memory
+// downloaded, replaced only by the next successful download, and the run's flags.
+struct LoggerState {
+    LoggerImage Downloaded;
+    bool DownloadBusy = false;       // a download runs
+    bool DownloadCancelled = false;  // the user ended it; the download sees it at its next step
+    unsigned char LoggerCommand = 0; // write buffer of "P", "y", "n" and "Q"
+};
+
+struct ProgramState {
+    Settings settings;
+    MeterLink link;
+    MeterDisplayState display; // decoded readings, latches, LCD digits, annunciators
+    Recording recording;
+    RealTimeWindows windows;
+    LcdGlyphs glyphs;
+    LoggerState logger;
+};
+
+extern ProgramState Program;
+
+inline int &RegModel = Program.settings.RegModel;
+inline int &RealTimeRate = Program.settings.RealTimeRate;
+
+inline int &MeterModel = Program.link.MeterModel;
+inline int &RecordStride = Program.link.RecordStride;
+inline int &IdentByte = Program.link.IdentByte;
+inline bool &LinkUp = Program.link.poll.linkUp;
+inline bool &FrameReceived = Program.link.poll.frameReceived;
+inline int &MissedPolls = Program.link.poll.missedPolls;
+inline int &TicksSinceSample = Program.link.poll.ticksSinceSample;
+inline bool &Key0Down = Program.link.poll.key0Down;
+inline bool &Key4Down = Program.link.poll.key4Down;
+inline int &Key0HoldTicks = Program.link.poll.key0HoldTicks;
+inline int &Key4HoldTicks = Program.link.poll.key4HoldTicks;
+inline bool &KeySent = Program.link.poll.keySent;
+inline bool &TimerBusy = Program.link.TimerBusy;
+inline bool &RxBusy = Program.link.RxBusy;
+inline bool &FirstTick = Program.link.FirstTick;
+inline std::string &RxBuffer = Program.link.RxBuffer;
+inline bool &MaxMinBlinkPhase = Program.link.MaxMinBlinkPhase;
+inline bool &RecBlinkPhase = Program.link.RecBlinkPhase;
+inline unsigned char &KeyCommand = Program.link.KeyCommand;
+
+inline MeterDisplayState &Display = Program.display;
+
+inline bool &Running = Program.recording.Running;
+inline bool &RowsAdded = Program.recording.RowsAdded;
+inline bool &SaveRealTimeList = Program.recording.SaveRealTimeList;
+inline bool &LoggerDataUnsaved = Program.recording.LoggerDataUnsaved;
+
+inline QPointer<TfrmList> &RealTimeList = Program.windows.RealTimeList;
+inline QPointer<TfrmGraph> &RealTimeGraph = Program.windows.RealTimeGraph;
+inline QRect &GraphRect = Program.windows.GraphRect;
+inline QRect &ListRect = Program.windows.ListRect;
+inline double &GraphWindow = Program.windows.GraphWindow;
+inline double &GraphScrollStep = Program.windows.GraphScrollStep;
+inline int &GraphPointCount = Program.windows.GraphPointCount;
 // Points the real-time chart holds, and how many the oldest ones are dropped by.
 inline constexpr int RealTimePoints = 5000, ShiftPoints = 100;
-extern QRect GraphRect, ListRect;
 
-// Link state.
-extern bool LinkUp;
-extern int IdentByte;
-extern bool FrameReceived;
-extern int MissedPolls;
-extern int TicksSinceSample;
-extern bool TimerBusy;
-extern bool RxBusy;
-extern bool Key0Down, Key4Down;
-extern int Key0HoldTicks, Key4HoldTicks;
-extern bool FirstTick;
-extern std::string RxBuffer;
-extern bool MaxMinBlinkPhase, RecBlinkPhase;
-
-// The meter display state (decoded readings, latches, LCD digits, annunciators).
-extern MeterDisplayState Display;
-
-// Recording.
-extern bool Running;
-extern bool RowsAdded;
-extern bool SaveRealTimeList;
-extern bool LoggerDataUnsaved;
-extern int GraphPointCount;
+inline std::array<QImage, 16> &LcdMainBitmaps = Program.glyphs.LcdMainBitmaps;
+inline std::array<QImage, 16> &LcdSubBitmaps = Program.glyphs.LcdSubBitmaps;
 
 // Put before the port names given to Comm1. The Win32 device prefix "\\.\" is empty
 // here: device names are paths.

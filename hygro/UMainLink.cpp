@@ -122,18 +122,7 @@ void TfrmMain::MainTimerTimer() {
     const QDateTime now = QDateTime::currentDateTime();
     const bool wasLinked = LinkUp; // the MAX/MIN blink goes on in the tick that loses the link
 
-    PollTickState state{TicksSinceSample, MissedPolls, Key0Down,      Key0HoldTicks, Key4Down,
-                        Key4HoldTicks,    KeySent,     FrameReceived, LinkUp};
-    const PollTickResult tick = PollTick(state, {MeterModel, Running, RealTimeRate});
-    TicksSinceSample = state.ticksSinceSample;
-    MissedPolls = state.missedPolls;
-    Key0Down = state.key0Down;
-    Key0HoldTicks = state.key0HoldTicks;
-    Key4Down = state.key4Down;
-    Key4HoldTicks = state.key4HoldTicks;
-    KeySent = state.keySent;
-    FrameReceived = state.frameReceived;
-    LinkUp = state.linkUp;
+    const PollTickResult tick = PollTick(Program.link.poll, {MeterModel, Running, RealTimeRate});
 
     for (const char command : tick.keyCommands) {
         try {

@@ -13,8 +13,6 @@
 
 namespace hygro {
 
-bool KeySent = false;
-unsigned char KeyCommand = 0;
 int32_t ShownAnnunciatorMask = -1;
 LcdRows ShownDigits{};
 QPointer<TfrmPanel> frmPanel;

@@ -27,8 +27,6 @@ private:
     bool pressed_ = false;
 };
 
-extern bool KeySent;
-extern unsigned char KeyCommand;
 extern int32_t ShownAnnunciatorMask;
 extern LcdRows ShownDigits;
 

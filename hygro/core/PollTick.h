@@ -1,9 +1,9 @@
 #pragma once
 // The rules of the one-second poll tick, apart from the port and the windows: the
 // MAX/MIN and fourth-key holds, when a sample is due, missed polls and the lost link,
-// whether the poll goes out, and the timer's next interval. The main form copies its
-// state in, calls PollTick, copies it back and carries out what the result says, in
-// the order of the fields below, with NextInterval where the tick's work is done.
+// whether the poll goes out, and the timer's next interval. The main form keeps its
+// link state in a PollTickState, calls PollTick on it and carries out what the result
+// says, in the order of the fields below, with NextInterval where the tick's work is done.
 
 #include <string>
 

@@ -58,14 +58,7 @@ void storeSet(const std::vector<Record> &records, bool fahrenheit, int stride = 
     b.push_back(0xA5);
     LoggerSetTable t;
     ASSERT_EQ(SplitLoggerSets(b.data(), b.size(), 1, stride, QDateTime::currentDateTime(), t), 0);
-    MemoryImage = b;
-    SetCount = 1;
-    SetStartTimes = t.startTimes;
-    SetRates = t.rates;
-    SetRecordCounts = t.recordCounts;
-    SetUnitLetters = t.unitLetters;
-    SetStartOffsets = t.startOffsets;
-    SetEndOffsets = t.endOffsets;
+    Downloaded = LoggerImage{b, 1, t};
 }
 
 struct LoggerWindow {

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 
 #include "hygro/UAbout.h"
+#include "hygro/UDataLogger.h"
 
 #include "support/DeniedOpen.h"
 #include <unistd.h>
@@ -55,6 +56,39 @@ TEST(HygroVadroStartup, StoredRateZeroStartsWithTwo) {
     EXPECT_EQ(main->MaskEdit1->displayText(), "  00 : 02  ");
     EXPECT_EQ(MeterModel, 582);
     EXPECT_FALSE(main->LoadData1->isVisible());
+}
+
+// The benchmarks and some tests run several main forms in one process: each starts from
+// the program's start values, whatever the one before left behind.
+TEST(HygroVadroStartup, ASecondMainFormStartsAfresh) {
+    {
+        HygroSim meter({"--model", "586", "--ident", "13"});
+        auto first = startVadro({meter.path()});
+        ASSERT_TRUE(LinkUp);
+        manualTicks(*first);
+        RealTimeRate = 1;
+        first->btnRunClick();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(tickAndWaitForFrame(*first));
+        first->MainTimerTimer();
+        ASSERT_TRUE(RowsAdded);
+        ASSERT_GT(GraphPointCount, 0);
+        ASSERT_FALSE(hygro::Display.ReadingText[0].isEmpty());
+        SetCount = 2;
+        LoggerDataUnsaved = true;
+    } // gone without its close: no settings were written
+    auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
+    EXPECT_FALSE(LinkUp);
+    EXPECT_EQ(IdentByte, 0);
+    EXPECT_EQ(MeterModel, 585);
+    EXPECT_EQ(RecordStride, 4);
+    EXPECT_EQ(RealTimeRate, 2);
+    EXPECT_FALSE(Running);
+    EXPECT_FALSE(RowsAdded);
+    EXPECT_FALSE(LoggerDataUnsaved);
+    EXPECT_EQ(GraphPointCount, 0);
+    EXPECT_TRUE(hygro::Display.ReadingText[0].isEmpty());
+    EXPECT_EQ(SetCount, 0);
+    EXPECT_TRUE(MemoryImage.empty());
 }
 
 // Settings are read as far as they can be and written back at the close; where they
