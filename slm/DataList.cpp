@@ -1,6 +1,6 @@
 #include "DataList.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
 #include "slm/core/SlmFile.h"
 #include "slm/core/SlmFormat.h"

@@ -1,6 +1,6 @@
 #include "Ln.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "FileTransferForms.h"
 #include "List.h"
 #include "slm/core/SlmFile.h"
