@@ -13,16 +13,19 @@
 #include "chart/SciGraphCtl.h"
 #include "platform/forms/StringGrid.h"
 
+#include "BenchSupport.h"
 #include "PeerChart.h"
 
 #include <qcustomplot.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <time.h>
 
 namespace {
 
@@ -83,6 +87,8 @@ struct RealTimePeer {
         graphs = peer::setUpChart(plot, 800, 600, 1, antialiased);
         for (int i = 0; i < Points - 1; ++i) append(i);
         plot.show();
+        // Until its window is on the screen a repaint paints and flushes nothing.
+        benchsupport::waitFor([this] { return plot.windowHandle() && plot.windowHandle()->isExposed(); }, 5000, 10);
         plot.replot();
     }
     void append(int i) {
@@ -134,35 +140,59 @@ void BM_RealTimeShiftAndRepaint(benchmark::State &state) {
 }
 BENCHMARK(BM_RealTimeShiftAndRepaint)->Unit(benchmark::kMicrosecond);
 
+// Wall-clock and thread CPU time of a piece of work, summed over the iterations.
+struct Spent {
+    qint64 wall = 0;
+    double cpu = 0;
+    template <class F> void add(F work) {
+        QElapsedTimer clock;
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        clock.start();
+        work();
+        wall += clock.nsecsElapsed();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        cpu += double(t1.tv_sec - t0.tv_sec) * 1e9 + double(t1.tv_nsec - t0.tv_nsec);
+    }
+};
+
 // Ours and QCustomPlot, without antialiasing and with its default, interleaved sample
-// for sample; the ratio is to the one without.
+// for sample; the ratio is to the one without. Each sample ends when the X server has
+// put it on the screen, so that none waits for the one before it. The CPU times are
+// those of the program's thread (a loaded machine shares out the wall-clock).
 void BM_RealTimeVsQCustomPlot(benchmark::State &state) {
     auto main = startMain();
     fillRealTime(*main);
     SciGraph *c = RealTimeGraph->SciGraph1;
     RealTimePeer peer(false), smooth(true);
-    QElapsedTimer clock;
-    qint64 ours = 0, theirs = 0, theirsSmooth = 0;
+    QGuiApplication::sync();
+    Spent ours, theirs, theirsSmooth;
     int i = 0;
     for (auto _ : state) {
-        clock.start();
-        hygro::Display.ReadingValue = {50.0 + i % 30, 20.0 + i % 10, 25.0 + i % 12};
-        main->AppendGraphPoint(DaysToDateTime(c->ManualMinX() + (Points + i) * 2 * Second));
-        c->repaint();
-        ours += clock.nsecsElapsed();
-        clock.start();
-        peer.sample(Points - 1 + i);
-        theirs += clock.nsecsElapsed();
-        clock.start();
-        smooth.sample(Points - 1 + i);
-        theirsSmooth += clock.nsecsElapsed();
+        ours.add([&] {
+            hygro::Display.ReadingValue = {50.0 + i % 30, 20.0 + i % 10, 25.0 + i % 12};
+            main->AppendGraphPoint(DaysToDateTime(c->ManualMinX() + (Points + i) * 2 * Second));
+            c->repaint();
+            QGuiApplication::sync();
+        });
+        theirs.add([&] {
+            peer.sample(Points - 1 + i);
+            QGuiApplication::sync();
+        });
+        theirsSmooth.add([&] {
+            smooth.sample(Points - 1 + i);
+            QGuiApplication::sync();
+        });
         ++i;
     }
     const double n = double(state.iterations());
-    state.counters["vadro_us"] = ours / n / 1e3;
-    state.counters["qcustomplot_us"] = theirs / n / 1e3;
-    state.counters["qcustomplot_aa_us"] = theirsSmooth / n / 1e3;
-    state.counters["ratio"] = double(ours) / double(std::max<qint64>(theirs, 1));
+    state.counters["vadro_us"] = double(ours.wall) / n / 1e3;
+    state.counters["qcustomplot_us"] = double(theirs.wall) / n / 1e3;
+    state.counters["qcustomplot_aa_us"] = double(theirsSmooth.wall) / n / 1e3;
+    state.counters["ratio"] = double(ours.wall) / double(std::max<qint64>(theirs.wall, 1));
+    state.counters["vadro_cpu_us"] = ours.cpu / n / 1e3;
+    state.counters["qcustomplot_cpu_us"] = theirs.cpu / n / 1e3;
+    state.counters["cpu_ratio"] = ours.cpu / std::max(theirs.cpu, 1.0);
 }
 BENCHMARK(BM_RealTimeVsQCustomPlot)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

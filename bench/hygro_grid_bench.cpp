@@ -59,6 +59,19 @@ const std::vector<Sample> &samples() {
 
 const QDateTime Start(QDate(2026, 3, 7), QTime(14, 0, 0));
 
+// The time stamps of the rows, made once as well: the poll tick takes the clock, the
+// row append formats it (a local date-time counted on costs far more than a row).
+const std::vector<QDateTime> &stamps() {
+    static const std::vector<QDateTime> all = [] {
+        std::vector<QDateTime> v;
+        v.reserve(Rows);
+        for (int n = 0; n < Rows; ++n) v.push_back(Start.addSecs(n));
+        return v;
+    }();
+    return all;
+}
+QDateTime stamp(int n) { return n < Rows ? stamps()[size_t(n)] : Start.addSecs(n); }
+
 // The main form without a meter, its poll stopped: its row append is what is measured.
 std::unique_ptr<hygro::TfrmMain> mainOwner;
 hygro::TfrmMain &mainForm() {
@@ -74,7 +87,7 @@ hygro::TfrmMain &mainForm() {
 void appendRow(int n) {
     const Sample &s = samples()[size_t(n) % samples().size()];
     hygro::Display.ReadingText = {s.humidity, s.t1, s.t2};
-    mainForm().AppendGridRow(Start.addSecs(n));
+    mainForm().AppendGridRow(stamp(n));
 }
 
 // The real-time table's window, shown at its own size; its grid is what the rows go to.
@@ -152,7 +165,7 @@ void BM_Grid100kRowsVsQTableWidget(benchmark::State &state) {
             for (int n = 0; n < PeerRows; ++n) {
                 const Sample &smp = samples()[size_t(n) % samples().size()];
                 if (n > 0) table.insertRow(n);
-                const QDateTime t = Start.addSecs(n);
+                const QDateTime t = stamp(n);
                 const QString texts[hygro::TableColumnCount] = {QString::number(n + 1),
                                                                 locale.toString(t.date(), QLocale::ShortFormat),
                                                                 t.toString(QStringLiteral("hh:mm:ss")),
@@ -224,6 +237,8 @@ int main(int argc, char **argv) {
     setenv("METER_PORTS", "/dev/no-meter-here", 1);
     QApplication app(argc, argv);
     mainForm(); // before any heap is counted
+    samples();
+    stamps();
     // The windows go before the application, also when the options were refused.
     const int result = benchsupport::runBenchmarks(argc, argv);
     full.reset();

@@ -7,6 +7,7 @@
 #include "hygro/UGraph.h"
 #include "hygro/UList.h"
 #include "hygro/UScope.h"
+#include "hygro/core/ChartMaths.h"
 #include "hygro/core/TableFile.h"
 
 #include "platform/forms/Dialogs.h"
@@ -46,9 +47,11 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     const int r = g->RowCount() - 1;
     const ModelTraits *model = FindModel(MeterModel);
     const bool three = model && model->temperatures == 2;
+    // The system's short date format, looked up once; rows share their date for a day.
+    static TableDateTimeWriter texts;
     g->SetCells(colNo, r, QString::number(r));
-    g->SetCells(colDate, r, QLocale::system().toString(time.date(), QLocale::ShortFormat));
-    g->SetCells(colTime, r, time.toString(QStringLiteral("hh:mm:ss")));
+    g->SetCells(colDate, r, texts.date(time.date()));
+    g->SetCells(colTime, r, TableDateTimeWriter::clock(time.time()));
     g->SetCells(colHumidity, r, Display.ReadingText[0]);
     g->SetCells(colHumidityUnit, r, QString::fromLatin1(HumidityUnit));
     g->SetCells(colT1Unit, r, Display.UnitLetter);

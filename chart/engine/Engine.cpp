@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace chart::engine {
@@ -373,13 +374,21 @@ void Engine::rebuild() {
     metafileHandle_ = nullptr;
     // Held by drawn_ and here, and by nobody else: a fresh image costs fresh pages.
     std::shared_ptr<QImage> image = drawn_;
-    if (!image || image.use_count() != 2 || image->size() != QSize(w, h) || image->isDetached() == false)
-        image = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    const bool fresh = !image || image.use_count() != 2 || image->size() != QSize(w, h) || image->isDetached() == false;
+    if (fresh) image = std::make_shared<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    // The image still holds the last picture: when nothing but curves moved since, only
+    // where they did is drawn again (the real-time chart's next sample is a few pixels).
+    std::optional<QRect> part;
+    if (!fresh && drawnFrame_ && drawnProps_ && drawnProps_->revision() == props_.revision())
+        part = changedCurves(props_, *drawnFrame_, *frame);
     // Not filled first: the desk and the graph area cover it, opaque.
-    {
+    if (!part || !part->isEmpty()) {
         QPainter g(image.get());
+        if (part) g.setClipRect(*part);
         drawFrame(props_, *frame, g, layout_, hook);
     }
+    // A compact frame is never compared (and may be large).
+    drawnFrame_ = frame->isCompact ? nullptr : frame;
     if (!drawnProps_ || drawnProps_->revision() != props_.revision())
         drawnProps_ = std::make_shared<const PropertyStore>(props_.withoutData());
     auto record = [frame, props = drawnProps_, answers, w, h] {

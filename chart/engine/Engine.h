@@ -21,6 +21,8 @@ class QWidget;
 
 namespace chart::engine {
 
+struct Frame;
+
 class Engine {
 public:
     // What the chart is exported as (Export.h), valued as the control's ExportTypeDef.
@@ -151,6 +153,9 @@ private:
     HENHMETAFILE metafileHandle_ = nullptr;
     // The properties without the data as of the last picture, kept while unchanged.
     std::shared_ptr<const PropertyStore> drawnProps_;
+    // What the picture in drawn_ was drawn from: a next picture of the same properties
+    // whose curves moved is drawn only where they did.
+    std::shared_ptr<const Frame> drawnFrame_;
     Layout layout_;
     std::shared_ptr<QImage> cache_;
     HBITMAP cacheBitmap_ = nullptr;

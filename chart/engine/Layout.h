@@ -18,6 +18,7 @@ struct AxisLayout {
     QRect labelRect;                      // the axis label
     QRect numbersRect;                    // the tick numbers
     ScaleMap y;
+    bool operator==(const AxisLayout &) const = default;
 };
 
 struct Layout {
@@ -32,9 +33,11 @@ struct Layout {
         QRect rect;
         int axis; // y axis index; 0 for the x axis
         double value;
+        bool operator==(const GridNumber &) const = default;
     };
     std::vector<GridNumber> yGridNumbers, xGridNumbers; // as drawn, in tick order
     bool valid = false;
+    bool operator==(const Layout &) const = default;
 
     // Axis whose band holds pixel row y (-1 when none).
     int axisAt(int y) const;

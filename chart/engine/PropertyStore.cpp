@@ -200,8 +200,12 @@ bool PropertyStore::setNumber(int id, double v) {
     if (std::isnan(v) || (intTyped(id) && !fitsInt32(v))) return false;
     if (id == id::WorkingAxis && (v < 0 || v >= kMaxAxes))
         return false; // an axis that cannot exist: keep writing to the current one
-    // The paint flags change with every paint and are nothing a picture shows.
-    if (id != id::ImageDirty && id != id::Painting) touch();
+    // The paint flags change with every paint and are nothing a picture shows; a value
+    // written again is no change either (a picture drawn from the old one still holds).
+    if (id != id::ImageDirty && id != id::Painting) {
+        const double *old = numbers_.find(key(id));
+        if (!old || *old != v || id == id::Subsets || id == id::Points) touch();
+    }
     if (id == id::Subsets || id == id::Points) {
         std::int64_t n = static_cast<std::int64_t>(v);
         if (n < 1 || n * (id == id::Subsets ? points_ : subsets_) > kMaxDataCells ||
@@ -258,8 +262,9 @@ double PropertyStore::axisNumber(int id, int axis) const {
 bool PropertyStore::setAxisNumber(int id, int axis, double v) {
     if (!isAxisScoped(id) || axis < 0 || axis >= kMaxAxes || std::isnan(v) || (intTyped(id) && !fitsInt32(v)))
         return false;
-    touch();
-    numbers_.set(static_cast<std::uint32_t>(axis) * 100000u + static_cast<std::uint32_t>(id), v);
+    const std::uint32_t k = static_cast<std::uint32_t>(axis) * 100000u + static_cast<std::uint32_t>(id);
+    if (const double *old = numbers_.find(k); !old || *old != v) touch();
+    numbers_.set(k, v);
     return true;
 }
 

@@ -113,9 +113,10 @@ public:
 
     bool operator==(const PropertyStore &o) const;
 
-    // Changes with every write other than to the data arrays and the paint flags (image
-    // dirty, painting); equal revisions mean equal properties but for those (a copy
-    // keeps its original's until either is written).
+    // Changes with every write other than to the data arrays, to the paint flags (image
+    // dirty, painting) and of a number that already holds the value written; equal
+    // revisions mean equal properties but for those (a copy keeps its original's until
+    // either is written).
     std::uint64_t revision() const { return revision_; }
     // A copy without the data arrays (Subsets and Points stay).
     PropertyStore withoutData() const;

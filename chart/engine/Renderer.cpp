@@ -80,6 +80,49 @@ void fillRegion(QPainter &g, const QRegion &r, const QColor &c) {
     for (const QRect &rc : r) g.fillRect(rc, c);
 }
 
+// Whether a text set in r can show. A picture drawn again in part is clipped to that
+// part, and a text wholly outside it is not set at all: setting is what a text costs.
+// The margin holds what glyphs may paint beyond their box.
+bool mayShow(const QPainter &g, const QRectF &r) {
+    return !g.hasClipping() || g.clipBoundingRect().intersects(r.adjusted(-4, -4, 4, 4));
+}
+
+// Where a painter clipped to part of the picture (one drawn again in part) can paint:
+// the clip and `reach` pixels around it, so that whatever lies wholly outside this
+// needs no drawing. Everything, when the painter is not clipped.
+struct ClipReach {
+    bool all = true;
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ClipReach(const QPainter &g, double reach) {
+        if (!g.hasClipping()) return;
+        const QRectF c = g.clipBoundingRect();
+        all = false;
+        x0 = c.left() - reach;
+        y0 = c.top() - reach;
+        x1 = c.right() + reach;
+        y1 = c.bottom() + reach;
+    }
+    // Of the box of the points (a line may have no height or width).
+    bool operator()(std::span<const QPointF> pts) const {
+        if (all) return true;
+        double l = 1e300, t = 1e300, r = -1e300, b = -1e300;
+        for (const QPointF &q : pts) {
+            l = std::min(l, q.x());
+            r = std::max(r, q.x());
+            t = std::min(t, q.y());
+            b = std::max(b, q.y());
+        }
+        return r >= x0 && l <= x1 && b >= y0 && t <= y1;
+    }
+    bool operator()(const QPointF &q, double radius) const {
+        return all || (q.x() + radius >= x0 && q.x() - radius <= x1 && q.y() + radius >= y0 && q.y() - radius <= y1);
+    }
+};
+
+// How far a pen paints beyond the line it draws: half its width, a miter join, a pixel
+// of rounding.
+double reachOf(const QPen &pen) { return 2.0 * std::max(1, pen.width()) + 2; }
+
 // The desk; the graph area is left to its own fill, which comes next.
 void drawDesk(const PropertyStore &p, QPainter &g, const Layout &L, const Style &s) {
     int border = p.integer(id::BorderTypes);
@@ -115,11 +158,11 @@ void drawDesk(const PropertyStore &p, QPainter &g, const Layout &L, const Style 
 
 void drawTitles(const PropertyStore &p, QPainter &g, const Layout &L, const Metrics &m) {
     g.setPen(m.style.text);
-    if (!L.mainTitle.isEmpty()) {
+    if (!L.mainTitle.isEmpty() && mayShow(g, L.mainTitle)) {
         g.setFont(m.title);
         g.drawText(L.mainTitle, Qt::AlignHCenter | Qt::AlignVCenter, fromAnsi(p.string(id::MainTitle)));
     }
-    if (!L.subTitle.isEmpty()) {
+    if (!L.subTitle.isEmpty() && mayShow(g, L.subTitle)) {
         g.setFont(m.sub);
         g.drawText(L.subTitle, Qt::AlignHCenter | Qt::AlignVCenter, fromAnsi(p.string(id::SubTitle)));
     }
@@ -139,6 +182,12 @@ void drawGrid(const PropertyStore &p, QPainter &g, const Layout &L, const Metric
               const std::vector<double> &xVals) {
     int control = p.integer(id::GridLineControl);
     g.setPen(gridPen(p, m.style, m.style.graphFore));
+    // Each line is a stroke of its own: one that cannot reach the clip is left out.
+    const ClipReach reaches(g, reachOf(g.pen()));
+    auto line = [&](const QPointF &a, const QPointF &b) {
+        const QPointF ends[2] = {a, b};
+        if (reaches(ends)) g.drawLine(a, b);
+    };
     if (control == 0 || control == 1) {
         for (std::size_t k = 0; k < L.axes.size(); ++k) {
             const AxisLayout &A = L.axes[k];
@@ -146,7 +195,7 @@ void drawGrid(const PropertyStore &p, QPainter &g, const Layout &L, const Metric
             for (double v : yTickValues(p, A, static_cast<int>(k), m.numbersH, step)) {
                 double py = A.y.toPixel(v);
                 if (py > A.band.top() + 0.5 && py < A.band.bottom() - 0.5)
-                    g.drawLine(QPointF(L.graph.left(), py), QPointF(L.graph.right(), py));
+                    line(QPointF(L.graph.left(), py), QPointF(L.graph.right(), py));
             }
         }
     }
@@ -154,7 +203,7 @@ void drawGrid(const PropertyStore &p, QPainter &g, const Layout &L, const Metric
         for (double v : xVals) {
             double px = L.x.toPixel(v);
             if (px > L.graph.left() + 0.5 && px < L.graph.right() - 0.5)
-                g.drawLine(QPointF(px, L.graph.top()), QPointF(px, L.graph.bottom()));
+                line(QPointF(px, L.graph.top()), QPointF(px, L.graph.bottom()));
         }
     }
 }
@@ -208,13 +257,13 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
                 if (hi >= lo) r.moveTop(std::clamp(r.top(), lo, hi));
                 QString text = formatNumber(v, step, 0);
                 if (hook && p.axisNumber(id::CustomGridNumbersY, ax)) text = hook(0, ax, v, text);
-                g.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
+                if (mayShow(g, r)) g.drawText(r, Qt::AlignRight | Qt::AlignVCenter, text);
                 int tw = QFontMetrics(m.numbers).horizontalAdvance(text);
                 L.yGridNumbers.push_back({QRectF(r.right() - tw, r.top(), tw, r.height()).toAlignedRect(), ax, v});
             }
         }
         QString label = fromAnsi(p.axisString(id::YAxisLabel, ax));
-        if (!label.isEmpty() && !A.labelRect.isEmpty()) {
+        if (!label.isEmpty() && !A.labelRect.isEmpty() && mayShow(g, A.labelRect)) {
             g.save();
             QFont lf = m.label;
             // A label longer than its axis is set smaller until it fits.
@@ -244,15 +293,16 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
                 g.drawLine(QPointF(px, L.graph.bottom()), QPointF(px, L.graph.bottom() - tick));
             int tw = fm.horizontalAdvance(xTexts[i]);
             QRectF r(px - tw / 2.0 - 2, L.xNumbers.top() + 2, tw + 4, m.numbersH);
-            g.drawText(r, Qt::AlignCenter, xTexts[i]);
+            if (mayShow(g, r)) g.drawText(r, Qt::AlignCenter, xTexts[i]);
             L.xGridNumbers.push_back({r.toAlignedRect(), 0, xVals[i]});
             if (!xDates[i].isEmpty()) {
                 int dw = fm.horizontalAdvance(xDates[i]);
-                g.drawText(QRectF(px - dw / 2.0 - 2, r.bottom(), dw + 4, m.numbersH), Qt::AlignCenter, xDates[i]);
+                QRectF dr(px - dw / 2.0 - 2, r.bottom(), dw + 4, m.numbersH);
+                if (mayShow(g, dr)) g.drawText(dr, Qt::AlignCenter, xDates[i]);
             }
         }
     }
-    if (!L.xLabel.isEmpty()) {
+    if (!L.xLabel.isEmpty() && mayShow(g, L.xLabel)) {
         g.setFont(m.label);
         g.drawText(L.xLabel, Qt::AlignCenter, fromAnsi(p.string(id::XAxisLabel)));
     }
@@ -294,14 +344,31 @@ void drawSymbol(QPainter &g, const QPointF &c, int type, double r, const QColor 
 }
 
 // Draws a polyline: a thin pen in one call, a wide one in runs of 64 points (a wide
-// polyline costs far more than the same points in short pieces).
+// polyline costs far more than the same points in short pieces). A clipped painter is
+// given only what can paint inside the clip, and paints there what the whole curve
+// would: of a thin solid line the segments from the first to the last that reach the
+// clip, of a wide one the runs that do (each run is a stroke of its own). A thin dashed
+// line is drawn whole: its dashes run on from its start.
 void drawCurve(QPainter &g, std::span<const QPointF> pts) {
     if (pts.size() < 2) return;
+    const ClipReach reaches(g, reachOf(g.pen()));
     if (g.pen().width() <= 1) {
+        if (!reaches.all && g.pen().style() == Qt::SolidLine) {
+            std::size_t first = pts.size(), last = 0;
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+                if (reaches(pts.subspan(i, 2))) {
+                    if (first == pts.size()) first = i;
+                    last = i;
+                }
+            if (first == pts.size()) return;
+            pts = pts.subspan(first, last - first + 2);
+        }
         g.drawPolyline(pts.data(), static_cast<int>(pts.size()));
         return;
     }
-    for (auto [start, n] : splitRuns(static_cast<int>(pts.size()), 64)) g.drawPolyline(pts.data() + start, n);
+    for (auto [start, n] : splitRuns(static_cast<int>(pts.size()), 64))
+        if (reaches(pts.subspan(static_cast<std::size_t>(start), static_cast<std::size_t>(n))))
+            g.drawPolyline(pts.data() + start, n);
 }
 
 std::vector<QPointF> splinePoints(std::span<const QPointF> pts) {
@@ -383,6 +450,8 @@ void drawSubset(const PropertyStore &p, QPainter &g, const AxisLayout &A, const 
 
     const int type = symbolType(p, subset);
     const double radius = symbolRadius(p), dotRadius = std::max(2.5, pen.widthF());
+    // Dots and symbols are drawn one by one: one wholly outside a clip is left out.
+    const ClipReach near(g, 2);
     // A run of one point of a curve without symbols is a dot and nothing else; a run
     // that is not dense of a subset of symbols without lines, or of one point, is its
     // symbols and nothing else. Curves cut by nulls into runs of a point or a few are
@@ -406,7 +475,7 @@ void drawSubset(const PropertyStore &p, QPainter &g, const AxisLayout &A, const 
         const Frame::Run run = f.runs[r];
         std::span<const QPointF> pts = f.pointsOf(run, widened, subset);
         if (filled && pts.size() == 1 && lines && !symbols) {
-            if (inside(guard, pts.front())) {
+            if (inside(guard, pts.front()) && near(pts.front(), dotRadius)) {
                 use(Tools::Dot);
                 g.drawEllipse(pts.front(), dotRadius, dotRadius);
             }
@@ -416,7 +485,7 @@ void drawSubset(const PropertyStore &p, QPainter &g, const AxisLayout &A, const 
             if (!run.dense) {
                 use(Tools::Symbol);
                 for (auto &q : pts)
-                    if (inside(guard, q)) drawSymbolShape(g, q, type, radius);
+                    if (inside(guard, q) && near(q, radius)) drawSymbolShape(g, q, type, radius);
             }
             continue;
         }
@@ -490,7 +559,7 @@ void drawSubset(const PropertyStore &p, QPainter &g, const AxisLayout &A, const 
             // The brush is set once for all of them: setting it costs more than a symbol.
             g.setBrush(type % 2 == 1 ? QBrush(col) : Qt::NoBrush);
             for (auto &q : pts)
-                if (inside(guard, q)) drawSymbolShape(g, q, type, radius);
+                if (inside(guard, q) && near(q, radius)) drawSymbolShape(g, q, type, radius);
             g.setBrush(Qt::NoBrush);
         }
     }
@@ -511,7 +580,7 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
         return labelFont(p, s, 0.9 * std::clamp(pct, 10.0, 400.0) / 100.0);
     };
     g.save();
-    g.setClipRect(L.graph.adjusted(0, 0, 1, 1));
+    g.setClipRect(L.graph.adjusted(0, 0, 1, 1), Qt::IntersectClip);
     if (p.integer(id::ShowVertLineAnnotations)) {
         QFont f = lineFont(id::LineAnnotationTextSize);
         QFontMetrics fm(f);
@@ -665,6 +734,69 @@ int lineTypeWidth(int type) {
     }
 }
 
+std::optional<QRect> changedCurves(const PropertyStore &p, const Frame &last, const Frame &next) {
+    if (last.isCompact || next.isCompact || last.width != next.width || last.height != next.height ||
+        last.firstRun.size() != next.firstRun.size() || !(last.layout == next.layout))
+        return std::nullopt;
+    // Grid numbers the program writes itself may read otherwise in any picture.
+    if (p.integer(id::CustomGridNumbersX)) return std::nullopt;
+    for (std::size_t k = 0; k < next.layout.axes.size(); ++k)
+        if (p.axisNumber(id::CustomGridNumbersY, static_cast<int>(k))) return std::nullopt;
+    const Style s = styleOf(p, next.width, next.height);
+    const QRectF picture(0, 0, next.width, next.height);
+    QRect part;
+    for (std::size_t subset = 0; subset + 1 < next.firstRun.size(); ++subset) {
+        const int k = static_cast<int>(subset);
+        // Lines and symbols change only around the points that moved; a bar, an area or a
+        // spline reaches further.
+        const int method = methodOf(p, k);
+        if (method != Line && method != Point && method != PointsLine && method != Step) return std::nullopt;
+        // The runs alike from the first on, then the first run that differs: from the
+        // point before its first differing one (the line into it moved too) to the end of
+        // the subset, in both frames.
+        std::uint32_t a = last.firstRun[subset], b = next.firstRun[subset];
+        const std::uint32_t aEnd = last.firstRun[subset + 1], bEnd = next.firstRun[subset + 1];
+        while (a < aEnd && b < bEnd) {
+            const Frame::Run ra = last.runs[a], rb = next.runs[b];
+            if (ra.size != rb.size || ra.dense != rb.dense) break;
+            const auto pa = last.pointsOf(ra), pb = next.pointsOf(rb);
+            if (!std::equal(pa.begin(), pa.end(), pb.begin())) break;
+            ++a;
+            ++b;
+        }
+        if (a == aEnd && b == bEnd) continue;
+        std::size_t fromA = a < aEnd ? last.runs[a].begin : 0, fromB = b < bEnd ? next.runs[b].begin : 0;
+        if (a < aEnd && b < bEnd && last.runs[a].dense == next.runs[b].dense) {
+            const auto pa = last.pointsOf(last.runs[a]), pb = next.pointsOf(next.runs[b]);
+            const std::size_t n = std::min(pa.size(), pb.size());
+            const std::size_t same =
+                static_cast<std::size_t>(std::mismatch(pa.begin(), pa.begin() + n, pb.begin()).first - pa.begin());
+            fromA += same > 0 ? same - 1 : 0;
+            fromB += same > 0 ? same - 1 : 0;
+        }
+        const std::size_t toA = aEnd > last.firstRun[subset] ? last.runs[aEnd - 1].begin + last.runs[aEnd - 1].size : 0;
+        const std::size_t toB = bEnd > next.firstRun[subset] ? next.runs[bEnd - 1].begin + next.runs[bEnd - 1].size : 0;
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        auto extend = [&](const std::vector<QPointF> &pts, std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                x0 = std::min(x0, pts[i].x());
+                x1 = std::max(x1, pts[i].x());
+                y0 = std::min(y0, pts[i].y());
+                y1 = std::max(y1, pts[i].y());
+            }
+        };
+        extend(last.points, fromA, toA);
+        extend(next.points, fromB, toB);
+        if (x0 > x1) continue;
+        // Around them: the pen, a dot or a symbol.
+        const int pen = lineTypeWidth(s.mono ? k % 5 : subsetLineType(p, k));
+        const double margin = std::max({symbolRadius(p), 2.5, double(pen)}) + pen + 2;
+        const QRectF around = QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-margin, -margin, margin, margin);
+        part |= around.intersected(picture).toAlignedRect();
+    }
+    return part;
+}
+
 void drawFrame(const PropertyStore &p, const Frame &f, QPainter &g, Layout &L, const GridNumberHook &gridNumbers) {
     Metrics m = metricsOf(p, f.width, f.height);
     m.style.devicePixels = std::sqrt(std::abs(g.deviceTransform().determinant()));
@@ -686,7 +818,7 @@ void drawFrame(const PropertyStore &p, const Frame &f, QPainter &g, Layout &L, c
     const int drawn = std::min(p.subsets(), static_cast<int>(f.firstRun.size()) - 1);
     for (const AxisLayout &A : L.axes) {
         g.save();
-        g.setClipRect(A.band.adjusted(0, 0, 1, 1));
+        g.setClipRect(A.band.adjusted(0, 0, 1, 1), Qt::IntersectClip);
         for (int sIdx = A.firstSubset; sIdx < std::min(A.firstSubset + A.subsetCount, drawn); ++sIdx)
             drawSubset(p, g, A, L, s, sIdx, f, places[sIdx]);
         g.restore();
@@ -695,7 +827,7 @@ void drawFrame(const PropertyStore &p, const Frame &f, QPainter &g, Layout &L, c
     if (!L.axes.empty()) {
         const AxisLayout &A = L.axes.front();
         g.save();
-        g.setClipRect(A.band.adjusted(0, 0, 1, 1));
+        g.setClipRect(A.band.adjusted(0, 0, 1, 1), Qt::IntersectClip);
         for (int sIdx = L.axes.back().firstSubset + L.axes.back().subsetCount; sIdx < drawn; ++sIdx)
             drawSubset(p, g, A, L, s, sIdx, f, places[sIdx]);
         g.restore();

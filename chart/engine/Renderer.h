@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -75,6 +77,13 @@ inline double boundedPixel(double v) {
         return -kPixelLimit;
     return v > kPixelLimit ? kPixelLimit : v;
 }
+
+// Where the picture of `next` differs from that of `last`, both frames of the same
+// properties (but for the data): around the points of the curves from the first that
+// moved to the end of each subset, in either frame. Empty when nothing moved; nullopt
+// when the difference is not that of curves (another layout, grid numbers the program
+// writes, bars, areas or splines), so that the whole picture must be drawn.
+std::optional<QRect> changedCurves(const PropertyStore &p, const Frame &last, const Frame &next);
 
 // Layout only (no drawing), as renderChart would make it.
 Layout computeLayout(const PropertyStore &p, int width, int height);

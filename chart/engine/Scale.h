@@ -16,6 +16,7 @@ struct ScaleMap {
     bool log = false;
     double toPixel(double v) const;
     double toValue(double p) const;
+    bool operator==(const ScaleMap &) const = default;
 };
 
 // Range of automatic scaling: the data range widened to whole steps; an empty or

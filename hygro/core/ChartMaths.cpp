@@ -211,6 +211,26 @@ std::optional<double> TableDateTimeReader::read(const QString &dateText, const Q
     return DateTimeToDays(*lastDate_, *time);
 }
 
+TableDateTimeWriter::TableDateTimeWriter() : locale_(QLocale::system()) {}
+
+QString TableDateTimeWriter::date(const QDate &date) {
+    if (!date.isValid()) return {};
+    if (date != lastDate_) {
+        lastText_ = locale_.toString(date, QLocale::ShortFormat);
+        lastDate_ = date;
+    }
+    return lastText_;
+}
+
+QString TableDateTimeWriter::clock(const QTime &time) {
+    if (!time.isValid()) return {};
+    const int f[3] = {time.hour(), time.minute(), time.second()};
+    const QChar text[8] = {QChar(u'0' + f[0] / 10), QChar(u'0' + f[0] % 10), u':',
+                           QChar(u'0' + f[1] / 10), QChar(u'0' + f[1] % 10), u':',
+                           QChar(u'0' + f[2] / 10), QChar(u'0' + f[2] % 10)};
+    return QString(text, 8);
+}
+
 std::optional<double> TableDateTime(const QString &dateText, const QString &timeText) {
     return TableDateTimeReader().read(dateText, timeText);
 }

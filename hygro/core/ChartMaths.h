@@ -78,6 +78,21 @@ private:
     std::optional<QDate> lastDate_;
 };
 
+// A table row's date and time cells as the tables write them: the date in the
+// system's short format, the clock "hh:nn:ss" (both empty for an invalid time). Rows
+// written one after another mostly share their date, which is set once.
+class TableDateTimeWriter {
+public:
+    TableDateTimeWriter();
+    QString date(const QDate &date);
+    static QString clock(const QTime &time);
+
+private:
+    QLocale locale_;
+    QDate lastDate_;
+    QString lastText_;
+};
+
 // The class library's conversion messages.
 QString InvalidDateTimeMessage(const QString &text);
 

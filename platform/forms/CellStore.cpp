@@ -53,13 +53,19 @@ bool isLatin1(QStringView text) {
 
 void putCell(Bytes &out, QStringView text) {
     const bool wide = !isLatin1(text);
-    putVarint(out, uint64_t(text.size()) << 1 | (wide ? 1 : 0));
+    const size_t n = size_t(text.size());
+    unsigned char head[10];
+    const size_t h = putVarint(head, uint64_t(n) << 1 | (wide ? 1 : 0));
+    const size_t at = out.size();
+    out.resize(at + h + (wide ? 2 * n : n));
+    unsigned char *p = out.data() + at;
+    std::memcpy(p, head, h);
+    p += h;
     if (wide) {
-        const size_t at = out.size();
-        out.resize(at + size_t(text.size()) * 2);
-        std::memcpy(out.data() + at, text.utf16(), size_t(text.size()) * 2);
+        std::memcpy(p, text.utf16(), 2 * n);
     } else {
-        for (const QChar c : text) out.push_back(static_cast<unsigned char>(c.unicode()));
+        const char16_t *u = text.utf16();
+        for (size_t i = 0; i < n; ++i) p[i] = static_cast<unsigned char>(u[i]);
     }
 }
 
@@ -117,6 +123,22 @@ bool CellStore::setCell(int col, int row, const QString &text) {
         const unsigned char *c = p;
         for (int i = 0; i < col; ++i) c = skipCell(c);
         if (cellEquals(c, text)) return false;
+        if (row == tailRow_ && (!text.isEmpty() || uint64_t(col) + 1 < n)) {
+            // A cell of the newest record is replaced where it lies, the cells after it
+            // move (an empty last cell would have to go: that is done below).
+            const size_t from = size_t(c - arena_.data()), oldSize = size_t(skipCell(c) - c);
+            Bytes &cell = scratch_;
+            cell.clear();
+            putCell(cell, text);
+            if (cell.size() > oldSize)
+                arena_.insert(arena_.begin() + std::ptrdiff_t(from), cell.size() - oldSize, 0);
+            else
+                arena_.erase(arena_.begin() + std::ptrdiff_t(from),
+                             arena_.begin() + std::ptrdiff_t(from + oldSize - cell.size()));
+            std::memcpy(arena_.data() + from, cell.data(), cell.size());
+            live_ = live_ + cell.size() - oldSize;
+            return true;
+        }
     } else if (text.isEmpty()) {
         return false;
     } else if ((at == Empty || row == tailRow_) && col < 0x7F) {

@@ -29,6 +29,9 @@ public:
     bool editable = false;
     CellStore cells{5, 5};
     int shown = 5;
+    // Cells (in the view's coordinates) written since the view was last told.
+    QRect changed;
+    bool tellPosted = false;
 
     int rows() const { return cells.rows(); }
     int cols() const { return cells.cols(); }
@@ -54,9 +57,26 @@ public:
         } else if (col < fixedCols) {
             emit headerDataChanged(Qt::Vertical, row - fixedRows, row - fixedRows);
         } else {
-            const QModelIndex i = index(row - fixedRows, col - fixedCols);
-            emit dataChanged(i, i); // no roles: no list to allocate for each cell
+            // The view hears of the cells written in one go when events are next
+            // processed: the nine cells of a new row cost it one repaint request, not nine.
+            // (What the view draws it reads from the cells, so a paint before that shows
+            // them already.)
+            changed = changed.united(QRect(col - fixedCols, row - fixedRows, 1, 1));
+            if (!tellPosted) {
+                tellPosted = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { tellChanged(); }, Qt::QueuedConnection);
+            }
         }
+    }
+
+    void tellChanged() {
+        tellPosted = false;
+        const QRect r = changed.intersected(QRect(0, 0, columnCount(), rowCount()));
+        changed = QRect();
+        if (r.isEmpty()) return;
+        // No roles: no list to allocate.
+        emit dataChanged(index(r.top(), r.left()), index(r.bottom(), r.right()));
     }
 
     // Rows of the fixed area are headers, not model rows.
@@ -367,11 +387,15 @@ void TStringGrid::applyTopRow() {
         verticalHeader()->setOffsetToLastSection();
     else
         verticalHeader()->setOffsetToSectionPosition(bar->value());
-    viewport()->update();
+    // Asked once until the paint: a recording appends a row every second, a table
+    // filled by a loop a million.
+    if (!redrawAsked_) viewport()->update();
+    redrawAsked_ = true;
 }
 
 void TStringGrid::paintEvent(QPaintEvent *e) {
     movedSincePaint_ = false;
+    redrawAsked_ = false;
     QTableView::paintEvent(e);
 }
 

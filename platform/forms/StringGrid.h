@@ -148,6 +148,7 @@ private:
     bool settingCurrent_ = false;
     bool userMove_ = false;
     bool movedSincePaint_ = false;
+    bool redrawAsked_ = false; // the whole viewport is to be drawn at the next paint
     bool redraw_ = true;
 };
 

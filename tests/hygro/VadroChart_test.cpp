@@ -8,6 +8,7 @@
 
 #include "chart/ChartEngineApi.h"
 #include "chart/SciGraphCtl.h"
+#include "chart/engine/Engine.h"
 #include "platform/forms/Printer.h"
 #include "support/ChartSupport.h"
 #include "support/FormsSupport.h"
@@ -274,6 +275,50 @@ TEST(HygroVadroChart, The5001stSampleShiftsTheChartByAHundredPoints) {
         }
     }
     EXPECT_EQ(c->ManualMinX(), c->XDataII(0, 0));
+}
+
+// The real-time chart's window shows the engine's picture to the pixel, sample after
+// sample: points added where the chart has room, the time axis moving on, the shift of
+// the oldest hundred and the points after it.
+TEST(HygroVadroChart, TheRealTimeChartWindowShowsTheEnginePictureToThePixel) {
+    setRegistryModel(586);
+    auto main = startVadro({QStringLiteral("/dev/does-not-exist")});
+    SciGraph *c = RealTimeGraph->SciGraph1;
+    RealTimeGraph->Frame()->resize(700, 480);
+    main->MdiArea->setFocus(); // no focus frame over the picture
+    QCoreApplication::processEvents();
+    const double t0 = c->ManualMinX();
+    for (int i = 0; i < 4990; ++i)
+        for (int s = 0; s < 3; ++s) {
+            c->SetXDataII(s, i, t0 + i * 2 * Second);
+            c->SetYData(s, i, float(s == 0 ? 50 + 40 * std::sin(i / 40.0) : 20 + 10 * s + 30 * std::cos(i / 70.0)));
+        }
+    c->SetWorkingAxis(0);
+    const double end0 = t0 + 4995 * 2 * Second; // reached by the sixth sample
+    c->SetManualMaxX(end0);
+    GraphPointCount = 4990;
+    c->SGnarg1 = 0;
+    c->SGnarg2 = 0;
+    c->SetSGactions(sgResetImage);
+    c->SetSGactions(sgInvalidateImage);
+    const chart::engine::Engine &engine = *chart::engine::Engine::find(c->GethObject());
+    auto shownWhole = [&](int sample) {
+        const QImage window = c->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage picture = engine.renderImage(c->width(), c->height()).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(window.size(), picture.size());
+        int differing = 0;
+        for (int y = 0; y < window.height(); ++y)
+            for (int x = 0; x < window.width(); ++x) differing += window.pixel(x, y) != picture.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "sample " << sample << ", " << GraphPointCount << " points";
+    };
+    shownWhole(0);
+    for (int k = 1; k <= 24; ++k) {
+        hygro::Display.ReadingValue = {k % 2 ? 95.0 : 5.0, 20.0 + k, k % 3 ? 130.0 : -10.0};
+        main->AppendGraphPoint(DaysToDateTime(t0 + (4989 + k) * 2 * Second));
+        shownWhole(k);
+    }
+    EXPECT_GT(c->ManualMaxX(), end0); // the time axis moved on
+    EXPECT_LT(GraphPointCount, 4990); // and the shift came
 }
 
 TEST(HygroVadroChart, TheTimeAxisFollowsNewSamplesExceptWhileZoomed) {

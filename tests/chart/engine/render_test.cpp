@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -851,4 +854,101 @@ TEST(ChartRender, AReducedCurveKeepsItsSpikeAndItsOrder) {
         }
         chart::ceDestroy(h);
     }
+}
+
+// A picture is drawn again only where its curves moved when nothing else did. Sample
+// after sample (far apart and close by, points sparse and dense), a point rewritten
+// among the others, one made null, the shift of the oldest hundred, dashed and wide
+// curves and curves with symbols: it is the picture drawn whole from the same
+// properties.
+TEST(ChartRender, APictureDrawnAgainWhereItsCurvesMovedIsThePictureDrawnWhole) {
+    for (const int points : {600, 3000}) {
+        SCOPED_TRACE(points);
+        HWND h = humidityChart(nullptr, points);
+        const chart::engine::Engine &e = *chart::engine::Engine::find(h);
+        int next = points * 2 / 3;
+        for (int i = next; i < points; ++i)
+            for (int s = 0; s < 3; ++s) setY(h, s, i, 9999.0f); // not sampled yet
+        chart::ceResetImage(h, 0, 0);
+        auto sample = [&](int count) {
+            for (int k = 0; k < count; ++k, ++next) {
+                setY(h, 0, next, static_cast<float>(next % 2 ? 95 : 5 + next % 7));
+                setY(h, 1, next, static_cast<float>(20 + next % 11));
+                setY(h, 2, next, static_cast<float>(next % 3 ? 130 : -10));
+            }
+        };
+        // Compared after each rebuild; nothing is left holding the picture for the next.
+        auto drawnWhole = [&](const char *what) {
+            chart::ceResetImage(h, 0, 0);
+            EXPECT_EQ(differingShare(shown(h), e.renderImage(800, 400)), 0.0) << what;
+        };
+        for (int k = 0; k < 4; ++k) {
+            sample(1);
+            drawnWhole("a sample");
+        }
+        sample(3);
+        drawnWhole("three samples");
+        setY(h, 1, points / 3, 30.0f);
+        drawnWhole("a point among the others");
+        setY(h, 0, points / 2, 9999.0f);
+        drawnWhole("a point made null");
+        std::vector<double> xs(300, 0.0);
+        std::vector<float> ys(300, 9999.0f);
+        chart::ceSetMem(h, 3659, xs.data(), 100); // the oldest hundred out
+        chart::ceSetMem(h, 3276, ys.data(), 100);
+        next -= 100;
+        sample(1);
+        drawnWhole("the shift");
+        sample(1);
+        drawnWhole("a sample after the shift");
+        for (const auto &[type, what] : {std::pair{1, "dashed"}, {5, "medium"}, {6, "thick"}, {7, "medium dashed"}}) {
+            setElemInt(h, 3271, 1, type); // SubsetLineTypes
+            setElemInt(h, 3271, 2, type);
+            drawnWhole(what);
+            sample(2);
+            drawnWhole(what);
+        }
+        chart::ceSetInt(h, 3090, 17); // points and lines
+        drawnWhole("symbols");
+        sample(2);
+        drawnWhole("symbols");
+        chart::ceDestroy(h);
+    }
+}
+
+// What is drawn again: nothing when no curve moved, a narrow strip for a sample at the
+// end, the whole picture when more than curves may have changed.
+TEST(ChartRender, ChangedCurvesAreWhereTheirPointsMoved) {
+    using chart::engine::buildFrame;
+    using chart::engine::changedCurves;
+    HWND h = humidityChart(nullptr, 600);
+    const chart::engine::PropertyStore &p = chart::engine::Engine::find(h)->props();
+    for (int i = 400; i < 600; ++i) setY(h, 0, i, 9999.0f);
+    const chart::engine::Frame before = buildFrame(p, 800, 400);
+    const QRect graph = before.layout.graph;
+
+    EXPECT_EQ(changedCurves(p, before, buildFrame(p, 800, 400)), QRect());
+
+    setY(h, 0, 400, 70.0f);
+    const std::optional<QRect> strip = changedCurves(p, before, buildFrame(p, 800, 400));
+    ASSERT_TRUE(strip.has_value());
+    EXPECT_LT(strip->width(), 30);
+    EXPECT_TRUE(graph.adjusted(-20, -20, 20, 20).contains(*strip));
+    const double x =
+        before.layout.x.toPixel(before.layout.x.v0 + (before.layout.x.v1 - before.layout.x.v0) * 400 / 599);
+    EXPECT_TRUE(strip->left() <= x && x <= strip->right());
+
+    setY(h, 0, 400, 9999.0f);
+    setDouble(h, 3625, fixture::kDay0 + 10.0 / 24 + 2.0 / 24); // ManualMaxX: the time axis moved
+    EXPECT_FALSE(changedCurves(p, before, buildFrame(p, 800, 400)).has_value());
+    setDouble(h, 3625, fixture::kDay0 + 10.0 / 24 + 60.0 / 1440);
+    EXPECT_EQ(changedCurves(p, before, buildFrame(p, 800, 400)), QRect());
+    for (const int method : {1, 3, 16}) { // bars, areas, splines reach beyond their points
+        chart::ceSetInt(h, 3090, method);
+        EXPECT_FALSE(changedCurves(p, before, buildFrame(p, 800, 400)).has_value()) << method;
+    }
+    chart::ceSetInt(h, 3090, 0);
+    chart::ceSetInt(h, 3163, 1); // grid numbers the program writes
+    EXPECT_FALSE(changedCurves(p, before, buildFrame(p, 800, 400)).has_value());
+    chart::ceDestroy(h);
 }

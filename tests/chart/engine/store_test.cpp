@@ -187,6 +187,26 @@ TEST(ChartStore, WorkingAxisKeepsAxisSettingsApart) {
     EXPECT_EQ(chart::ceGetInt(c.h, 3006), 0);
 }
 
+// What a picture is drawn from changes with a number written anew, not with one
+// written again (the real-time chart sets its working axis with every sample).
+TEST(ChartStore, ANumberWrittenAgainIsNoChange) {
+    chart::engine::PropertyStore p;
+    p.setNumber(3006, 1);                       // WorkingAxis
+    ASSERT_TRUE(p.setAxisNumber(3060, 1, 140)); // ManualMaxY of axis 1
+    p.setNumber(3625, 46000.5);                 // ManualMaxX
+    const auto before = p.revision();
+    p.setNumber(3006, 1);
+    p.setAxisNumber(3060, 1, 140);
+    p.setNumber(3060, 140);
+    p.setNumber(3625, 46000.5);
+    EXPECT_EQ(p.revision(), before);
+    p.setNumber(3625, 46000.6);
+    EXPECT_NE(p.revision(), before);
+    const auto after = p.revision();
+    p.setAxisNumber(3060, 0, 140); // the same value on another axis
+    EXPECT_NE(p.revision(), after);
+}
+
 TEST(ChartStore, HundredPointShiftDropsTheOldest) {
     for (int points : {5000, 150, 60}) {
         Chart c(3, points);

@@ -124,6 +124,20 @@ TEST(HygroChartMaths, TimesAndDateTimes) {
     EXPECT_EQ(InvalidDateTimeMessage("x y"), "'x y' is not a valid date and time");
 }
 
+// The row texts as the table writes them: the system's short date, unchanged from
+// row to row of a day and new with the next, and the clock with two digits a field.
+TEST(HygroChartMaths, TableRowDateAndTimeTexts) {
+    const QLocale sys = QLocale::system();
+    TableDateTimeWriter writer;
+    for (const QDate d :
+         {QDate(2026, 3, 7), QDate(2026, 3, 7), QDate(2026, 3, 8), QDate(1999, 12, 31), QDate(2026, 3, 7)})
+        EXPECT_EQ(writer.date(d), sys.toString(d, QLocale::ShortFormat)) << d.toString().toStdString();
+    for (const QTime t : {QTime(0, 0), QTime(9, 5, 7), QTime(12, 30, 59, 999), QTime(23, 59, 59)})
+        EXPECT_EQ(TableDateTimeWriter::clock(t), t.toString(QStringLiteral("hh:mm:ss")));
+    EXPECT_EQ(writer.date(QDate()), "");
+    EXPECT_EQ(TableDateTimeWriter::clock(QTime()), "");
+}
+
 TEST(HygroChartMaths, ScaleEntriesInOrderAndWithinLimits) {
     struct Case {
         const char *max, *min;

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 using namespace forms;
 
 namespace {
@@ -72,6 +75,34 @@ TEST_F(FormsGridTable, CellsReadBackAndOutsideIsEmpty) {
     // The header row is the view's header; a data cell is the model's.
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), "NO");
     EXPECT_EQ(grid.model()->index(0, 8).data().toString(), "UNIT");
+}
+
+// The view hears of written cells once events are processed, all of them in one
+// notice: a row's nine cells are one repaint request. Rows gone by then are not named.
+TEST_F(FormsGridTable, WrittenCellsReachTheViewInOneNotice) {
+    grid.SetRowCount(4);
+    QApplication::processEvents();
+    std::vector<std::pair<QModelIndex, QModelIndex>> notices;
+    QObject::connect(grid.model(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &a, const QModelIndex &b) { notices.emplace_back(a, b); });
+    for (int c = 0; c < 9; ++c) grid.SetCells(c, 2, QString::number(c));
+    grid.SetCells(4, 3, "x");
+    EXPECT_TRUE(notices.empty());
+    QApplication::processEvents();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, grid.model()->index(1, 0));
+    EXPECT_EQ(notices[0].second, grid.model()->index(2, 8));
+
+    notices.clear();
+    grid.SetCells(1, 3, "y");
+    grid.SetRowCount(3);
+    QApplication::processEvents();
+    EXPECT_TRUE(notices.empty());
+    grid.SetCells(1, 1, "z");
+    grid.SetCells(1, 1, "z"); // the same text again is no change
+    QApplication::processEvents();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].first, notices[0].second);
 }
 
 TEST_F(FormsGridTable, ShrinkingDropsRowsAndColumnsGrowingGivesEmptyOnes) {
