@@ -2,7 +2,7 @@
 
 #include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "platform/vb/Interaction.h"
 

@@ -3,7 +3,7 @@
 #include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
 #include "Panel.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"

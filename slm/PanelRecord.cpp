@@ -11,7 +11,7 @@
 #include "slm/MeterExchange.h"
 #include "slm/Rs232.h"
 #include "SamplingChoice.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"

@@ -3,7 +3,7 @@
 // decoders and the byte-level checks of the replies. The handshake itself is in
 // MeterLink.h; the program's instance of the state and its names are slm/Meter.h.
 
-#include "platform/vb/Runtime.h"
+#include "platform/vb/core/Functions.h"
 
 #include <QByteArray>
 #include <QDateTime>
