@@ -1,7 +1,9 @@
 #pragma once
 // One update of a chart as the chart control makes it with PrepareImages set and
 // CacheBmp not: the rebuild, then its buffered paint (memory DC and bitmap, the
-// metafile played into it, the copy onto the window's image).
+// metafile played into it, the copy onto the window's image). The picture is drawn
+// whole each time, as after a change of the chart's look: with nothing else changed the
+// engine would draw again only where curves moved, and a frame is the whole picture.
 
 #include "chart/ChartEngineApi.h"
 #include "chart/engine/Gdi.h"
@@ -12,6 +14,8 @@
 namespace chartbench {
 
 inline void paintFrame(HWND h, QImage &window, int width, int height) {
+    // The graph's colour one step of red apart from the last frame's.
+    chart::ceSetInt(h, chart::id::GraphBackColor, chart::ceGetInt(h, chart::id::GraphBackColor) ^ 1);
     chart::ceResetImage(h, 0, 0);
     QPainter painter(&window);
     HDC paintDC = CreatePainterDC(&painter, width, height);

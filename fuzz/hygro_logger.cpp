@@ -57,7 +57,7 @@ struct Meter {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 1) return 0;
     const int stride = (data[0] & 1) ? 6 : 4;
-    const bool three = stride == 6;
+    const bool hasT2 = stride == 6;
     const bool stream = data[0] & 2;
     Meter meter{data + 1, size - 1, unsigned(data[0] >> 2)};
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (size_t k = 0; k < sets; ++k) {
         const int start = table.startOffsets[k], end = table.endOffsets[k];
         if (start < 0 || end < start || size_t(end) >= image.bytes.size()) fuzzing::fail("a set lies outside the data");
-        const hygro::DecodedSet set = hygro::DecodeImageSet(image, int(k), stride, three);
+        const hygro::DecodedSet set = hygro::DecodeImageSet(image, int(k), stride, hasT2);
         if (set.records.size() > size_t(std::max(0, table.recordCounts[k])))
             fuzzing::fail("more records decoded than the set holds");
         hygro::LoggerTemperatureAxis(set);

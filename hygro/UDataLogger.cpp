@@ -231,9 +231,9 @@ void TfrmDataLogger::FormCreate() {
         w->setVisible(!oneTemperature);
 
     Grid1->SetFixedColor(0xFFFFFF);
-    const bool three = logger && logger->temperatures == 2;
+    const bool hasT2 = logger && logger->hasT2();
     QStringList headers{"NO", "DATE", "TIME", "Humidity", "UNIT"};
-    for (const char *h : TemperatureHeaders(three ? 2 : 1)) headers << QString::fromLatin1(h);
+    for (const char *h : TemperatureHeaders(hasT2 ? 2 : 1)) headers << QString::fromLatin1(h);
     for (int c = 0; c < TableColumnCount; ++c) Grid1->SetCells(c, 0, headers[c]);
     Grid1->SetRowCount(2);
     for (int c = 0; c < TableColumnCount; ++c) Grid1->SetCells(c, 1, QString());
@@ -363,7 +363,7 @@ void TfrmDataLogger::DecodeDataSet(int set) {
     const QDateTime start = SetStartTimes[size_t(set)];
     const QChar unit = QLatin1Char(SetUnitLetters[size_t(set)]);
     const ModelTraits *logger = FindLogger(MeterModel);
-    const bool three = logger && logger->temperatures == 2;
+    const bool hasT2 = logger && logger->hasT2();
 
     {
         TfrmScope progress;
@@ -391,7 +391,7 @@ void TfrmDataLogger::DecodeDataSet(int set) {
             frmMain->SetupChart(SciGraph1, n, DateTimeToDays(start.addSecs(qint64(n) * interval)),
                                 DateTimeToDays(start), MeterModel);
 
-        const DecodedSet decoded = DecodeImageSet(Downloaded, set, RecordStride, three);
+        const DecodedSet decoded = DecodeImageSet(Downloaded, set, RecordStride, hasT2);
         ExtremeRows.fill(1);
         const QLocale locale = QLocale::system();
         const QString unitText(unit), humidityUnit = QString::fromLatin1(HumidityUnit);
@@ -407,12 +407,12 @@ void TfrmDataLogger::DecodeDataSet(int set) {
             Grid1->SetCells(colHumidityUnit, row, humidityUnit);
             Grid1->SetCells(colT1, row, rec.readings[1].text);
             Grid1->SetCells(colT1Unit, row, unitText);
-            if (three) {
+            if (hasT2) {
                 Grid1->SetCells(colT2, row, rec.readings[2].text);
                 Grid1->SetCells(colT2Unit, row, unitText);
             }
             const double x = DateTimeToDays(rec.time);
-            for (int s = 0; s < (three ? 3 : 2); ++s) {
+            for (int s = 0; s < (hasT2 ? 3 : 2); ++s) {
                 SciGraph1->SetXDataII(s, int(k), x);
                 SciGraph1->SetYData(s, int(k), rec.readings[size_t(s)].value);
             }
@@ -456,7 +456,7 @@ void TfrmDataLogger::ShowRowAnnotation(int record) {
     const int row = record + 1;
     if (record < 0 || row >= Grid1->RowCount() || record >= SciGraph1->Points()) return;
     const ModelTraits *logger = FindLogger(MeterModel);
-    MarkChartRow(SciGraph1, Grid1, row, RowMarkColor(SciGraph1), logger && logger->temperatures == 2);
+    MarkChartRow(SciGraph1, Grid1, row, RowMarkColor(SciGraph1), logger && logger->hasT2());
 }
 
 void TfrmDataLogger::SciGraph1CustomizeDlg(forms::TObject *) {

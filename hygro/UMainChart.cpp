@@ -56,11 +56,6 @@ struct GlobalBlock {
     }
 };
 
-bool threeReadings(int model) {
-    const ModelTraits *t = FindModel(model);
-    return t && t->temperatures == 2;
-}
-
 QIcon outputGraphIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
@@ -159,7 +154,7 @@ void TfrmMain::ChartCustomized(SciGraph *chart) {
 // ---- chart preparation --------------------------------------------------------------
 
 void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX, int model) {
-    const bool three = threeReadings(model);
+    const bool hasT2 = ModelHasT2(model);
     const QString path = ChartTemplatePath();
     const QString source = ChartTemplateToRead();
     // A template that cannot be read or that the engine refuses is as good as none: the
@@ -179,7 +174,7 @@ void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX,
     chart->SetPrepareImages(true);
     // Through one point first: whatever sizes a template brought, neither step is
     // refused for a chart within the engine's bound.
-    const int subsets = three ? 3 : 2;
+    const int subsets = hasT2 ? 3 : 2;
     chart->SetPoints(1);
     chart->SetSubsets(subsets);
     chart->SetPoints(points);
@@ -206,7 +201,7 @@ void TfrmMain::SetupChart(SciGraph *chart, int points, double maxX, double minX,
     chart->SetCursorPromptTracking(true);
     chart->SetCursorPromptStyle(sgYValue);
     chart->SetMultiAxesSubsets(0, 1);
-    chart->SetMultiAxesSubsets(1, three ? 2 : 1);
+    chart->SetMultiAxesSubsets(1, hasT2 ? 2 : 1);
     chart->SetMultiAxesSeparators(sgThickLine);
 
     auto timeAxis = [&] {
@@ -403,11 +398,12 @@ void TfrmMain::btnOutputGraphClick() {
         return;
     }
     const QString t2Unit = g->Cells(colT2Unit, 1);
-    const bool three = t2Unit.contains(QLatin1Char('F')) || t2Unit.contains(QLatin1Char('C'));
+    // A table has T2 when its first row names a unit for it.
+    const bool hasT2 = t2Unit.contains(QLatin1Char('F')) || t2Unit.contains(QLatin1Char('C'));
     // The engine holds so many values at most: the user hears it before the graphing,
     // and the rows that fit are charted.
     const int tableRows = g->RowCount() - 1;
-    const int fit = int(chart::engine::kMaxDataCells / (three ? 3 : 2));
+    const int fit = int(chart::engine::kMaxDataCells / (hasT2 ? 3 : 2));
     const int rows = std::min(tableRows, fit);
     if (tableRows > fit)
         forms::ShowMessage(
@@ -432,7 +428,7 @@ void TfrmMain::btnOutputGraphClick() {
     const double last = dateTimeOf(rows);
     // A table read from a file names no model: the chart is set up as for one with its
     // number of temperatures.
-    SetupChart(chart, rows, last, first, FindModelWithTemperatures(three ? 2 : 1)->number);
+    SetupChart(chart, rows, last, first, FindModelWithTemperatures(hasT2 ? 2 : 1)->number);
 
     // Both windows may be closed while the loop lets events through. Without its table
     // the chart is finished with the rows drawn so far.
@@ -468,7 +464,7 @@ void TfrmMain::btnOutputGraphClick() {
             chart->SetXDataII(0, i - 1, x);
             if (const auto v = TableCellValue(g->Cells(colHumidity, i))) chart->SetYData(0, i - 1, *v);
         }
-        for (int s = 1; s <= (three ? 2 : 1); ++s) {
+        for (int s = 1; s <= (hasT2 ? 2 : 1); ++s) {
             chart->SetXDataII(s, i - 1, x);
             bool overLimit = false;
             const auto v = TableCellValue(g->Cells(s == 1 ? colT1 : colT2, i), &overLimit);

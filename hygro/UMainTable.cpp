@@ -46,7 +46,7 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     if (g->VisibleRowCount() < g->RowCount()) g->SetTopRow(g->RowCount() - g->VisibleRowCount());
     const int r = g->RowCount() - 1;
     const ModelTraits *model = FindModel(MeterModel);
-    const bool three = model && model->temperatures == 2;
+    const bool hasT2 = model && model->hasT2();
     // The system's short date format, looked up once; rows share their date for a day.
     static TableDateTimeWriter texts;
     g->SetCells(colNo, r, QString::number(r));
@@ -55,9 +55,9 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     g->SetCells(colHumidity, r, Display.ReadingText[0]);
     g->SetCells(colHumidityUnit, r, QString::fromLatin1(HumidityUnit));
     g->SetCells(colT1Unit, r, Display.UnitLetter);
-    if (three) g->SetCells(colT2Unit, r, Display.UnitLetter);
+    if (hasT2) g->SetCells(colT2Unit, r, Display.UnitLetter);
     g->SetCells(colT1, r, Display.ReadingText[1]);
-    if (three) g->SetCells(colT2, r, Display.ReadingText[2]);
+    if (hasT2) g->SetCells(colT2, r, Display.ReadingText[2]);
 }
 
 TfrmList *TfrmMain::createRealTimeList() {

@@ -193,9 +193,9 @@ void TfrmPanel::showEvent(QShowEvent *e) {
 void TfrmPanel::FormShow() {
     if (Frame()) Frame()->move(0, 0);
     const ModelTraits *model = FindModel(MeterModel);
-    const bool twoTemperatures = model && model->temperatures == 2;
-    imgT1->setVisible(twoTemperatures);
-    imgT2->setVisible(twoTemperatures);
+    const bool hasT2 = model && model->hasT2();
+    imgT1->setVisible(hasT2);
+    imgT2->setVisible(hasT2);
     for (auto &row : Display.LcdDigits) row.fill(dcBlank);
     for (auto &row : ShownDigits) row.fill(0);
     ShownAnnunciatorMask = -1;

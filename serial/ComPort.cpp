@@ -1,8 +1,11 @@
+// The serial port component: its settings and sub-objects, errors, opening and closing,
+// and the device settings. The comm events are in ComPortEvents.cpp, the data in
+// ComPortData.cpp.
+
 #include "ComPort.h"
+#include "serial/ComPortDevice.h"
 
 #include "platform/comm/Comm.h"
-#include "platform/forms/Application.h"
-#include "platform/forms/Strings.h"
 #include "platform/forms/Sync.h"
 #include "platform/win/Win32.h"
 
@@ -11,12 +14,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace serial {
 
@@ -88,7 +88,7 @@ TModemStatus ToModemStatus(std::uint32_t modemBits) {
     return set;
 }
 
-// ---- shared state ------------------------------------------------------------------
+// ---- texts and process priority ----------------------------------------------------
 
 namespace {
 
@@ -117,53 +117,7 @@ int processNice() {
     return getpriority(PRIO_PROCESS, id_t(getpid()));
 }
 
-// Calls a copy of the handler: the handler may replace or detach itself.
-template <typename E, typename... A> void fire(const E &event, A &&...args) {
-    const E handler = event;
-    handler(std::forward<A>(args)...);
-}
-
 } // namespace
-
-struct TComDevice {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    HANDLE readEvent = nullptr;
-    HANDLE writeEvent = nullptr;
-    OVERLAPPED readOverlapped{};
-    OVERLAPPED writeOverlapped{};
-    int readLength = 0;
-    int writeLength = 0;
-    bool prioritySaved = false;
-    int savedNice = 0;
-};
-
-// The wait record of one event thread. Each thread has its own, so a thread that is
-// still finishing cannot take a wake-up meant for its successor.
-struct TComThread::Wait {
-    HANDLE event = nullptr;
-    OVERLAPPED overlapped{};
-    DWORD mask = 0;
-    ~Wait() {
-        if (event) CloseHandle(event);
-    }
-};
-
-// Shared by a port, its event threads and the calls they queue for the GUI thread.
-struct TComLink {
-    // Null once the port is destroyed; read on the GUI thread, or on the event thread
-    // under dispatchLock when events are not synchronised.
-    std::atomic<TCustomComPort *> port{nullptr};
-    // A thread starts a device wait only under this lock and only when not told to
-    // terminate; StopThread sets the flag and ends the wait under it, so a stopped
-    // thread never touches the device again.
-    std::mutex waitLock;
-    // Held while handlers run on the event thread.
-    std::mutex dispatchLock;
-    // Wait records a thread left behind while the driver might still complete them;
-    // freed with the link, after the device has been closed.
-    std::mutex retiredLock;
-    std::vector<std::unique_ptr<TComThread::Wait>> retired;
-};
 
 // ---- EComError ---------------------------------------------------------------------
 
@@ -492,311 +446,6 @@ void TCustomComPort::ApplyTimeouts() {
     t.WriteTotalTimeoutMultiplier = DWORD(timeouts_->WriteMultiplier());
     t.WriteTotalTimeoutConstant = DWORD(timeouts_->WriteConstant());
     CheckResult(SetCommTimeouts(device_->handle, &t));
-}
-
-// ---- comm events -------------------------------------------------------------------
-
-void TCustomComPort::ApplyEventMask() {
-    if (!isOpen() || Designing()) return;
-    const DWORD mask = EventMask();
-    if (mask == 0) StopThread();
-    CheckResult(SetCommMask(device_->handle, mask));
-    if (mask != 0) StartThread();
-}
-
-void TCustomComPort::StartThread() {
-    if (thread_) return;
-    TComThread *thread = nullptr;
-    try {
-        thread = new TComThread(this);
-    } catch (...) {
-        thread = nullptr;
-    }
-    if (!thread) RaiseError(0, QStringLiteral("Can't create thread"));
-}
-
-void TCustomComPort::StopThread() {
-    if (!thread_) return;
-    {
-        std::lock_guard<std::mutex> g(link_->waitLock);
-        thread_->Terminate();
-        // Ends the pending wait; the thread then sees its flag and leaves.
-        if (isOpen()) SetCommMask(device_->handle, 0);
-    }
-    // A hand-over it has queued is dropped, so it cannot stay blocked on a GUI thread
-    // that stops draining the queue.
-    if (threadSync_) threadSync_->Cancel();
-    threadSync_.reset();
-    thread_ = nullptr;
-}
-
-void TCustomComPort::DispatchEvents() {
-    const DWORD mask = eventMask_;
-    // Handlers are copied before the call: a handler may detach itself.
-    auto notify = [this, mask](DWORD bit, const TNotifyEvent &event) {
-        if ((mask & bit) && event) fire(event, this);
-    };
-    try {
-        notify(EV_BREAK, onBreak_);
-        notify(EV_CTS, onCTSChange_);
-        notify(EV_DSR, onDSRChange_);
-        if ((mask & EV_ERR) && onLineError_) CheckLineErrors();
-        notify(EV_EVENT1, onEvent1_);
-        notify(EV_EVENT2, onEvent2_);
-        notify(EV_PERR, onPrinterError_);
-        notify(EV_RING, onRing_);
-        notify(EV_RLSD, onRLSDChange_);
-        notify(EV_RX80FULL, onRx80PercFull_);
-        notify(EV_RXCHAR, onRxChar_);
-        notify(EV_RXFLAG, onRxFlag_);
-        notify(EV_TXEMPTY, onTxEmpty_);
-    } catch (const forms::Exception &) {
-        forms::Application->HandleException(this);
-    }
-}
-
-void TCustomComPort::RaiseThreadError() {
-    const DWORD code = lastWaitError_;
-    RaiseError(int(code), QString::fromStdString(SysErrorMessage(code)));
-}
-
-// ---- data --------------------------------------------------------------------------
-
-bool TCustomComPort::ReadPending() const {
-    return device_->readEvent && WaitForSingleObject(device_->readEvent, 0) != WAIT_OBJECT_0;
-}
-
-bool TCustomComPort::WritePending() const {
-    return device_->writeEvent && WaitForSingleObject(device_->writeEvent, 0) != WAIT_OBJECT_0;
-}
-
-void TCustomComPort::waitForRead() {
-    if (ReadPending()) {
-        DWORD transferred = 0;
-        CheckResult(GetOverlappedResult(device_->handle, &device_->readOverlapped, &transferred, TRUE));
-        if (int(transferred) != device_->readLength) RaiseError(0, QStringLiteral("Timeout"));
-    }
-    CheckLineErrors();
-}
-
-void TCustomComPort::waitForWrite() {
-    if (WritePending()) {
-        DWORD transferred = 0;
-        CheckResult(GetOverlappedResult(device_->handle, &device_->writeOverlapped, &transferred, TRUE));
-        if (int(transferred) != device_->writeLength) RaiseError(0, QStringLiteral("Timeout"));
-    }
-    CheckLineErrors();
-}
-
-void TCustomComPort::Read(void *Buffer, int Length, bool WaitOnCompletion) {
-    CheckOpen();
-    // A negative length would let the driver write far past the caller's buffer.
-    if (Length < 0)
-        RaiseError(int(ERROR_INVALID_PARAMETER), QString::fromStdString(SysErrorMessage(ERROR_INVALID_PARAMETER)));
-    if (beforeRead_) fire(beforeRead_, this, Buffer, Length, WaitOnCompletion);
-    waitForRead();
-    TComDevice &d = *device_;
-    d.readLength = Length;
-    if (Length != 0) {
-        d.readOverlapped = OVERLAPPED{};
-        d.readOverlapped.hEvent = d.readEvent;
-        ResetEvent(d.readEvent);
-        DWORD transferred = 0;
-        CheckResult(ReadFile(d.handle, Buffer, DWORD(Length), &transferred, &d.readOverlapped));
-        if (WaitOnCompletion) waitForRead();
-    }
-    if (afterRead_) fire(afterRead_, this, Buffer, Length, WaitOnCompletion);
-}
-
-void TCustomComPort::Write(const void *Buffer, int Length, bool WaitOnCompletion) {
-    CheckOpen();
-    if (Length < 0)
-        RaiseError(int(ERROR_INVALID_PARAMETER), QString::fromStdString(SysErrorMessage(ERROR_INVALID_PARAMETER)));
-    void *buffer = const_cast<void *>(Buffer);
-    if (beforeWrite_) fire(beforeWrite_, this, buffer, Length, WaitOnCompletion);
-    waitForWrite();
-    TComDevice &d = *device_;
-    d.writeLength = Length;
-    if (Length != 0) {
-        d.writeOverlapped = OVERLAPPED{};
-        d.writeOverlapped.hEvent = d.writeEvent;
-        ResetEvent(d.writeEvent);
-        DWORD transferred = 0;
-        CheckResult(WriteFile(d.handle, Buffer, DWORD(Length), &transferred, &d.writeOverlapped));
-        if (WaitOnCompletion) waitForWrite();
-    }
-    if (afterWrite_) fire(afterWrite_, this, buffer, Length, WaitOnCompletion);
-}
-
-void TCustomComPort::CheckLineErrors() {
-    CheckOpen();
-    DWORD errors = 0;
-    COMSTAT stat{};
-    CheckResult(ClearCommError(device_->handle, &errors, &stat));
-    if (errors != 0 && onLineError_) fire(onLineError_, this, ToLineErrors(errors));
-}
-
-int TCustomComPort::InputCount() {
-    DWORD errors = 0;
-    COMSTAT stat{};
-    CheckResult(ClearCommError(device_->handle, &errors, &stat));
-    if (errors != 0 && onLineError_) fire(onLineError_, this, ToLineErrors(errors));
-    return int(stat.cbInQue);
-}
-
-void TCustomComPort::PurgeInput() {
-    if (isOpen()) CheckResult(PurgeComm(device_->handle, PURGE_RXABORT | PURGE_RXCLEAR));
-}
-
-void TCustomComPort::PurgeOutput() {
-    if (isOpen()) CheckResult(PurgeComm(device_->handle, PURGE_TXABORT | PURGE_TXCLEAR));
-}
-
-TModemStatus TCustomComPort::ModemStatus() {
-    if (Designing()) return {};
-    CheckOpen();
-    DWORD bits = 0;
-    CheckResult(GetCommModemStatus(device_->handle, &bits));
-    return ToModemStatus(bits);
-}
-
-void TCustomComPort::EnumComPorts(forms::TStrings *Ports) {
-    if (!Ports) return;
-    for (const std::string &name : EnumSerialPorts()) Ports->Add(QString::fromStdString(name));
-}
-
-// ---- the event thread --------------------------------------------------------------
-
-TComThread::TComThread(TCustomComPort *AComPort)
-    : forms::TThread(true), link_(AComPort->link_), wait_(std::make_unique<Wait>()) {
-    wait_->event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (!wait_->event) throw forms::Exception("Can't create thread");
-    handle_ = AComPort->device_->handle;
-    sync_ = std::make_shared<forms::SyncToken>();
-    AComPort->threadSync_ = sync_;
-    synchronize_ = AComPort->synchronizeEvents_;
-    SetFreeOnTerminate(true);
-    SetPriority(AComPort->threadPriority_);
-    AComPort->thread_ = this;
-    try {
-        Start();
-    } catch (...) {
-        // No thread after all: the port must not keep a pointer to this object.
-        AComPort->thread_ = nullptr;
-        AComPort->threadSync_.reset();
-        throw;
-    }
-}
-
-TComThread::~TComThread() {
-    // A wait the driver has not completed may still be written into; keep its record
-    // until the device is gone.
-    if (wait_ && !HasOverlappedIoCompleted(&wait_->overlapped)) {
-        std::lock_guard<std::mutex> g(link_->retiredLock);
-        link_->retired.push_back(std::move(wait_));
-    }
-}
-
-void TComThread::Execute() {
-    while (!Terminated()) WaitForEvent();
-}
-
-void TComThread::WaitForEvent() {
-    BOOL done;
-    {
-        std::lock_guard<std::mutex> g(link_->waitLock);
-        if (Terminated()) return;
-        wait_->mask = 0;
-        wait_->overlapped = OVERLAPPED{};
-        wait_->overlapped.hEvent = wait_->event;
-        done = WaitCommEvent(handle_, &wait_->mask, &wait_->overlapped);
-    }
-    if (done) {
-        if (!Terminated()) dispatch(wait_->mask);
-        return;
-    }
-    const DWORD code = GetLastError();
-    if (Terminated()) return;
-    if (code == ERROR_IO_PENDING) {
-        // Sleeps in the comm layer rather than on the event, which lets this thread
-        // read the line itself: a byte then wakes this thread alone.
-        DWORD transferred = 0;
-        if (GetOverlappedResult(handle_, &wait_->overlapped, &transferred, TRUE) && !Terminated())
-            dispatch(wait_->mask);
-        return;
-    }
-    SetLastError(ERROR_SUCCESS);
-    std::shared_ptr<TComLink> link = link_;
-    try {
-        forms::Synchronize(
-            [this, link, code] {
-                TCustomComPort *port = link->port;
-                if (!port || Terminated()) return;
-                // The thread ends after this cycle: the port must not keep it.
-                if (port->thread_ == this) port->thread_ = nullptr;
-                port->lastWaitError_ = code;
-                port->RaiseThreadError();
-            },
-            sync_);
-    } catch (...) {
-        // Raised only to end this thread; OnError has seen it.
-    }
-    if (DeviceGone(code)) {
-        // The device has gone: close the port, unless it was closed meanwhile.
-        try {
-            forms::Synchronize(
-                [this, link] {
-                    TCustomComPort *port = link->port;
-                    if (port && !Terminated()) port->Close();
-                },
-                sync_);
-        } catch (...) {
-            // BeforeClose or AfterClose raised; the port is closed all the same.
-        }
-    }
-    Terminate();
-}
-
-void TComThread::dispatch(DWORD mask) {
-    // A wait completed by a mask change reports nothing.
-    if (mask == 0) return;
-    if (synchronize_) {
-        // Captures only what fits the call's own storage (no allocation on the way to
-        // the handler); the thread and its link outlive the call, which runs while the
-        // thread waits for it or not at all.
-        forms::Synchronize(
-            [this, mask] {
-                TCustomComPort *port = link_->port;
-                if (!port || Terminated()) return;
-                try {
-                    port->eventMask_ = mask;
-                    port->DispatchEvents();
-                } catch (...) {
-                    // Not of the Exception family: it ends this thread.
-                    if (port->thread_ == this) port->thread_ = nullptr;
-                    throw;
-                }
-            },
-            sync_);
-        return;
-    }
-    std::shared_ptr<TComLink> link = link_;
-    std::unique_lock<std::mutex> g(link->dispatchLock);
-    TCustomComPort *port = link->port;
-    if (!port || Terminated()) return;
-    try {
-        port->eventMask_ = mask;
-        port->DispatchEvents();
-    } catch (...) {
-        g.unlock();
-        forms::Synchronize(
-            [this, link] {
-                TCustomComPort *p = link->port;
-                if (p && p->thread_ == this) p->thread_ = nullptr;
-            },
-            sync_);
-        throw;
-    }
 }
 
 } // namespace serial

@@ -47,6 +47,9 @@ struct Bitmap {
     std::shared_ptr<QImage> image;
     QSize pending; // not empty: the pixels are still to be made
     QColor colour = Qt::white;
+    // Known to be opaque (a fill, a metafile's drawn image): copied as the opaque image
+    // it is, which a window's surface takes without a pass of conversion.
+    bool opaque = false;
     QImage *get() {
         if (!pending.isEmpty()) {
             *image = QImage(pending, QImage::Format_ARGB32_Premultiplied);
@@ -81,8 +84,10 @@ template <class F> bool withPainter(HDC h, F f) {
         f(*dc->painter, *dc);
         return true;
     }
-    QImage *img = BitmapImage(dc->bitmap);
+    Bitmap *b = lookup(bitmaps(), dc->bitmap);
+    QImage *img = b ? b->get() : nullptr;
     if (!img || img->isNull()) return false;
+    b->opaque = false; // whatever is drawn may leave it so
     QPainter p(img);
     f(p, *dc);
     return true;
@@ -114,14 +119,18 @@ BOOL DeleteDC(HDC dc) { return dcs().erase(reinterpret_cast<std::intptr_t>(dc)) 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return nullptr;
     std::intptr_t v = newHandleValue();
-    bitmaps().emplace(v, Bitmap{std::make_shared<QImage>(), QSize(width, height)});
+    Bitmap b{std::make_shared<QImage>(), QSize(width, height)};
+    b.opaque = true;
+    bitmaps().emplace(v, std::move(b));
     return handleFromInt<HBITMAP>(v);
 }
 
 HBITMAP CreateBitmapHandle(std::shared_ptr<QImage> image) {
     if (!image) return nullptr;
     std::intptr_t v = newHandleValue();
-    bitmaps().emplace(v, Bitmap{std::move(image), QSize()});
+    Bitmap b{std::move(image), QSize()};
+    b.opaque = !b.image->hasAlphaChannel();
+    bitmaps().emplace(v, std::move(b));
     return handleFromInt<HBITMAP>(v);
 }
 
@@ -152,6 +161,7 @@ bool FillDC(HDC h, const QRect &r, const QColor &colour) {
     Bitmap *b = dc->painter ? nullptr : lookup(bitmaps(), dc->bitmap);
     if (b && !b->pending.isEmpty() && r.contains(QRect(QPoint(0, 0), b->pending))) {
         b->colour = colour;
+        b->opaque = colour.alpha() == 255;
         return true;
     }
     return withPainter(h, [&](QPainter &p, DC &) { p.fillRect(r, colour); });
@@ -175,20 +185,33 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     QImage *from = DCImage(src);
     if (!from || width <= 0 || height <= 0) return FALSE;
     if (DCImage(dst) == from) return FALSE;
+    const DC *source = findDC(src);
+    const Bitmap *bitmap = lookup(bitmaps(), source->bitmap);
+    const bool opaque = bitmap->opaque;
     return withPainter(dst,
                        [&](QPainter &p, DC &) {
                            // Copied first when the source is the very image the painter is open on.
                            bool whole = sx == 0 && sy == 0 && width == from->width() && height == from->height();
-                           QImage part = whole && p.device() != from ? *from : from->copy(sx, sy, width, height);
+                           const QImage held = whole && p.device() != from ? *from : from->copy(sx, sy, width, height);
+                           // An opaque image is copied as one (the same bytes, no alpha): onto an
+                           // opaque surface, that of a window, it is a plain copy, where an image with
+                           // alpha would be converted pixel by pixel.
+                           const QImage part = opaque && held.format() == QImage::Format_ARGB32_Premultiplied
+                                                   ? QImage(held.constBits(), held.width(), held.height(),
+                                                            held.bytesPerLine(), QImage::Format_RGB32)
+                                                   : held;
                            p.save();
                            p.setCompositionMode(QPainter::CompositionMode_Source);
                            // A window partly covered paints through a clip of many rectangles, and
                            // an image drawn through one is blended span by span; drawn rectangle
-                           // by rectangle onto a surface of its own format it is copied.
+                           // by rectangle onto a surface that takes it as it is, it is copied.
                            QPaintEngine *engine = p.paintEngine();
                            QPaintDevice *surface = engine ? engine->paintDevice() : nullptr;
-                           const bool sameFormat = surface && surface->devType() == QInternal::Image &&
-                                                   static_cast<QImage *>(surface)->format() == part.format();
+                           const QImage::Format f = surface && surface->devType() == QInternal::Image
+                                                        ? static_cast<QImage *>(surface)->format()
+                                                        : QImage::Format_Invalid;
+                           const bool sameFormat = f == part.format() || (part.format() == QImage::Format_RGB32 &&
+                                                                           f == QImage::Format_ARGB32_Premultiplied);
                            const QRegion visible = sameFormat ? engine->systemClip() : QRegion();
                            if (visible.rectCount() > 1 && !p.hasClipping() &&
                                p.deviceTransform().type() <= QTransform::TxTranslate) {
@@ -249,6 +272,7 @@ BOOL PlayMetaFile(HDC h, HENHMETAFILE metafile) {
         if (b && size == m->drawn->size() && (!b->pending.isEmpty() || b->image->format() == m->drawn->format())) {
             *b->image = *m->drawn;
             b->pending = QSize();
+            b->opaque = true;
             return TRUE;
         }
     }

@@ -102,13 +102,13 @@ DecodedReading DecodeLoggerReading(uint8_t hi, uint8_t lo, LoggerReading kind) {
     return r;
 }
 
-DecodedSet DecodeLoggerSet(const uint8_t *image, size_t size, int start, int end, int records, int stride,
-                           bool threeReadings, const QDateTime &startTime, int rate) {
+DecodedSet DecodeLoggerSet(const uint8_t *image, size_t size, int start, int end, int records, int stride, bool hasT2,
+                           const QDateTime &startTime, int rate) {
     DecodedSet set;
-    if (!image || stride < 4 || (threeReadings && stride < 6) || records <= 0 || start < 0) return set;
+    if (!image || stride < 4 || (hasT2 && stride < 6) || records <= 0 || start < 0) return set;
     set.records.reserve(size_t(records));
     QDateTime time = startTime;
-    const int readings = threeReadings ? 3 : 2;
+    const int readings = hasT2 ? 3 : 2;
     const LoggerReading kinds[3] = {LoggerReading::RH, LoggerReading::T1, LoggerReading::T2};
     for (int k = 0; k < records; ++k) {
         const long long pos = (long long)start + 14 + (long long)k * stride;

@@ -106,7 +106,7 @@ struct LoggerExtreme {
 
 struct DecodedRecord {
     QDateTime time;
-    std::array<DecodedReading, 3> readings; // RH, T1, T2 (T2 only with three readings)
+    std::array<DecodedReading, 3> readings; // RH, T1, T2 (T2 only for a model that has it)
 };
 
 struct DecodedSet {
@@ -117,10 +117,10 @@ struct DecodedSet {
 // Decodes the records of the set whose start byte is at `start` and closing byte at
 // `end` in `image`: at most `records` of them, `stride` bytes each, while a record
 // begins below end - 2 and lies inside the image. Times start at `startTime` and step
-// by `rate` seconds. T2 is read only with `threeReadings`. Equal extremes keep the
+// by `rate` seconds. T2 is read only with `hasT2`. Equal extremes keep the
 // earlier record.
-DecodedSet DecodeLoggerSet(const uint8_t *image, size_t size, int start, int end, int records, int stride,
-                           bool threeReadings, const QDateTime &startTime, int rate);
+DecodedSet DecodeLoggerSet(const uint8_t *image, size_t size, int start, int end, int records, int stride, bool hasT2,
+                           const QDateTime &startTime, int rate);
 
 // The temperature axis of a decoded set: from 105 ... -18 widened to the valid T1
 // (and T2) extremes, then 10 % and 20 beyond, never inside -40 ... 140.

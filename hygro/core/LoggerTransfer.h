@@ -48,8 +48,8 @@ struct LoggerImage {
 };
 
 // The records of set `set` (from 0) of a downloaded memory, `stride` bytes a record,
-// T2 read only with `threeReadings`; none for a set the memory does not have.
-DecodedSet DecodeImageSet(const LoggerImage &image, int set, int stride, bool threeReadings);
+// T2 read only with `hasT2`; none for a set the memory does not have.
+DecodedSet DecodeImageSet(const LoggerImage &image, int set, int stride, bool hasT2);
 
 class LoggerTransfer {
 public:

@@ -38,6 +38,10 @@ struct ModelTraits {
     char fourthKeyHoldCommand; // sent once it is held for two ticks; 0: none
     const char *panelPicture;  // file in the RESOURCE folder
     const char *description;   // printed on the panel picture
+
+    // The model reads a second temperature, T2, beside T1: a third reading in its
+    // frames, records, table and chart.
+    constexpr bool hasT2() const { return temperatures == 2; }
 };
 
 inline constexpr ModelTraits Models[] = {
@@ -101,6 +105,12 @@ constexpr const ModelTraits *FindModel(int number) {
     for (const ModelTraits &m : Models)
         if (m.number == number) return &m;
     return nullptr;
+}
+
+// Whether model `number` has T2; not for a number no meter answers with.
+constexpr bool ModelHasT2(int number) {
+    const ModelTraits *m = FindModel(number);
+    return m && m->hasT2();
 }
 
 // The first model with that many temperatures, or nullptr.

@@ -19,8 +19,6 @@ std::mt19937 rng(12345);
 
 const hygro::ModelTraits &traits() { return *hygro::FindModel(meter.model); }
 
-bool threeReadings() { return traits().temperatures == 2; }
-
 void drift() {
     if (behaviour.fixed) return;
     std::normal_distribution<double> step(0.0, 0.15);
@@ -49,7 +47,7 @@ std::vector<uint8_t> frame() {
     if (meter.lowBattery) a |= 0x80;
 
     auto unit = [](double c) { return meter.fahrenheit ? c * 9.0 / 5.0 + 32.0 : c; };
-    double values[3] = {meter.rh, unit(meter.t1), threeReadings() ? unit(meter.t2) : 0.0};
+    double values[3] = {meter.rh, unit(meter.t1), traits().hasT2() ? unit(meter.t2) : 0.0};
     uint8_t b = 0;
     if (meter.logging && traits().logger) b |= 0x01;
     const uint8_t overBits[3] = {0x40, 0x10, 0x04}, negBits[3] = {0x80, 0x20, 0x08};
