@@ -11,8 +11,8 @@
 //
 // --ticks=N changes the number of ticks; --images=DIR keeps the last picture of each.
 
-#include "slm/core/FileTransfer.h"
-#include "slm/core/Meter.h"
+#include "slm/FileTransfer.h"
+#include "slm/Meter.h"
 #include "slm/Panel.h"
 #include "slm/RealTimeSLM.h"
 
@@ -70,8 +70,7 @@ std::unique_ptr<QCustomPlot> peerChart(const slm::RealTimeSLM &ours, QSize size)
 }
 
 void tickTable(int ticks, const QString &images) {
-    slm::ResetMeterState();
-    slm::ResetFileTransferState();
+    slm::Program = slm::ProgramState();
     slm::Panel panel;
     slm::PanelForm = &panel;
     slm::RangeTop = 100;

@@ -12,13 +12,13 @@
 
 #include "platform/forms/Dialogs.h"
 #include "slm/DataList.h"
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/Memory.h"
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/core/MeterMemory.h"
 #include "slm/Panel.h"
 #include "slm/Port.h"
-#include "slm/core/Rs232.h"
+#include "slm/Rs232.h"
 
 #include "tests/support/CpuTime.h"
 #include "BenchSupport.h"
@@ -79,8 +79,7 @@ void MemoryDownload(benchmark::State &state) {
     for (auto _ : state) {
         Sim sim(memory.simArgs());
         qputenv("METER_PORTS", sim.path().toLocal8Bit());
-        slm::ResetMeterState();
-        slm::ResetFileTransferState();
+        slm::Program = slm::ProgramState();
         auto *port = new slm::Port;
         port->CmdOK_Click();
         slm::Panel *panel = slm::PanelForm;
@@ -151,8 +150,7 @@ void SetDecode(benchmark::State &state) {
         set.append(char(tenths >> 8));
         set.append(char(tenths & 0xFF));
     }
-    slm::ResetMeterState();
-    slm::ResetFileTransferState();
+    slm::Program = slm::ProgramState();
     slm::DataSets[1] = set;
     auto *panel = new slm::Panel; // not connected: its poll stays idle
     slm::PanelForm = panel;

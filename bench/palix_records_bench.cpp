@@ -8,9 +8,9 @@
 #include "platform/forms/Printer.h"
 #include "platform/vb/Runtime.h"
 #include "slm/FileList.h"
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/List.h"
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/Panel.h"
 #include "slm/Port.h"
 #include "slm/core/SlmFormat.h"
@@ -106,8 +106,7 @@ void BM_RecordingCpuBeyondLivePoll(benchmark::State &state) {
         testsupport::Simulator sim("slmsim", {"--level", "62.4"}, QProcess::nullDevice());
         const QString pty = sim.path();
         qputenv("METER_PORTS", pty.toLocal8Bit());
-        slm::ResetMeterState();
-        slm::ResetFileTransferState();
+        slm::Program = slm::ProgramState();
         vb::ResetEnded();
         auto *port = new slm::Port;
         port->Port1_Click();

@@ -1,8 +1,8 @@
 #include "DataList.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "platform/vb/Interaction.h"
 

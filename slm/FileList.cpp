@@ -1,6 +1,6 @@
 #include "FileList.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "List.h"
 #include "ListPlot.h"
 #include "slm/core/SlmFormat.h"

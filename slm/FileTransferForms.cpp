@@ -1,9 +1,9 @@
 #include "FileTransferForms.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
 #include "Panel.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"

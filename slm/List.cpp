@@ -1,6 +1,6 @@
 #include "List.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
 #include "Panel.h"
 #include "ToolbarIcons.h"

@@ -3,7 +3,7 @@
 #include "LevelAxis.h"
 
 #include "FileList.h"
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
 #include "FileTransferForms.h"
 #include "Panel.h"

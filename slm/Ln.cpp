@@ -1,9 +1,9 @@
 #include "Ln.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "FileTransferForms.h"
 #include "List.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "ToolbarIcons.h"
 #include "platform/vb/Controls.h"
 #include "platform/vb/Interaction.h"

@@ -1,14 +1,14 @@
 #include "Memory.h"
 
 #include "DataList.h"
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/core/RecordColumns.h"
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/MeterExchange.h"
 #include "slm/core/MeterMemory.h"
 #include "slm/core/MemoryDownload.h"
 #include "Panel.h"
-#include "slm/core/Rs232.h"
+#include "slm/Rs232.h"
 #include "platform/vb/Interaction.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "slm/MeterExchange.h"
 
-#include "slm/core/Rs232.h"
+#include "slm/Rs232.h"
 
 namespace slm {
 

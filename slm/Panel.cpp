@@ -1,15 +1,15 @@
 #include "Panel.h"
 
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "Ln.h"
 #include "LnGraph.h"
 #include "List.h"
 #include "Memory.h"
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/MeterExchange.h"
 #include "slm/core/LiveFrame.h"
 #include "RealTimeSLM.h"
-#include "slm/core/Rs232.h"
+#include "slm/Rs232.h"
 #include "ToolbarIcons.h"
 #include "platform/comm/Comm.h"
 #include "platform/vb/Interaction.h"
@@ -437,9 +437,9 @@ void Panel::Timer1_Timer() {
     }
 
     int s1 = quint8(frame[1]), s2 = quint8(frame[2]);
-    AssignMeterState(DecodeRange(s1));
-    AssignMeterState(DecodeMode(s2));
-    AssignMeterState(DecodeLevel(quint8(frame[3]), quint8(frame[4])));
+    AssignMeterState(Program.meter, DecodeRange(s1));
+    AssignMeterState(Program.meter, DecodeMode(s2));
+    AssignMeterState(Program.meter, DecodeLevel(quint8(frame[3]), quint8(frame[4])));
 
     // Until the first frame with a range, the bar keeps its stored 70 ... 130.
     const double top = std::isnan(RangeTop) ? 130 : RangeTop;

@@ -2,8 +2,8 @@
 
 #include "LevelAxis.h"
 
-#include "slm/core/FileTransfer.h"
-#include "slm/core/Meter.h"
+#include "slm/FileTransfer.h"
+#include "slm/Meter.h"
 #include "Panel.h"
 #include "ToolbarIcons.h"
 #include "platform/forms/Printer.h"

@@ -1,9 +1,9 @@
 #include "Setup.h"
 
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/MeterExchange.h"
 #include "Panel.h"
-#include "slm/core/Rs232.h"
+#include "slm/Rs232.h"
 
 #include <QCloseEvent>
 #include <QDateTime>

@@ -1,22 +1,8 @@
 #include "slm/core/Meter.h"
 
 #include <cmath>
-#include <limits>
 
 namespace slm {
-
-double RangeTop = std::numeric_limits<double>::quiet_NaN();
-double RangeBottom = std::numeric_limits<double>::quiet_NaN();
-QString TimeWeighting;
-QString FreqWeighting;
-bool FastFlag = false, SlowFlag = false, ImpFlag = false;
-int WeightCFlag = 0, OverFlag = 0, UnderFlag = 0;
-QString LevelText;
-int SubIndex = 0;
-std::array<double, 8> SubLevels{};
-vb::Boolean SizeQueryPending = vb::False;
-double MemorySize = 0;
-double MeterSamplingTime = 0;
 
 const QByteArray &IdleFrame() {
     static const QByteArray idle = vb::Bytes({0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x03});
@@ -77,28 +63,28 @@ LevelReading DecodeLevel(int high, int low) {
     return out;
 }
 
-void AssignMeterState(const RangeStatus &range) {
-    if (range.Top) RangeTop = *range.Top;
-    if (range.Bottom) RangeBottom = *range.Bottom;
-    SubIndex = range.SubIndex;
+void AssignMeterState(MeterState &meter, const RangeStatus &range) {
+    if (range.Top) meter.RangeTop = *range.Top;
+    if (range.Bottom) meter.RangeBottom = *range.Bottom;
+    meter.SubIndex = range.SubIndex;
 }
 
-void AssignMeterState(const ModeStatus &mode) {
-    TimeWeighting = mode.TimeWeighting;
+void AssignMeterState(MeterState &meter, const ModeStatus &mode) {
+    meter.TimeWeighting = mode.TimeWeighting;
     if (mode.HasTimeFlags) {
-        FastFlag = mode.FastFlag;
-        SlowFlag = mode.SlowFlag;
-        ImpFlag = mode.ImpFlag;
+        meter.FastFlag = mode.FastFlag;
+        meter.SlowFlag = mode.SlowFlag;
+        meter.ImpFlag = mode.ImpFlag;
     }
-    WeightCFlag = mode.WeightCFlag;
-    OverFlag = mode.OverFlag;
-    UnderFlag = mode.UnderFlag;
-    FreqWeighting = mode.FreqWeighting;
+    meter.WeightCFlag = mode.WeightCFlag;
+    meter.OverFlag = mode.OverFlag;
+    meter.UnderFlag = mode.UnderFlag;
+    meter.FreqWeighting = mode.FreqWeighting;
 }
 
-void AssignMeterState(const LevelReading &level) {
-    LevelText = level.Text;
-    SubLevels[size_t(SubIndex & 7)] = level.Value;
+void AssignMeterState(MeterState &meter, const LevelReading &level) {
+    meter.LevelText = level.Text;
+    meter.SubLevels[size_t(meter.SubIndex & 7)] = level.Value;
 }
 
 bool EndsInIdleFrame(const QByteArray &received) { return received.size() >= 6 && received.endsWith(IdleFrame()); }
@@ -175,20 +161,6 @@ std::optional<LeqPeriodText> ParsePeriod(const QString &answer) {
     t.Minutes = wrapped(twoDigits(vb::Mid(answer, p1 + 1, p2 - p1)), 60);
     t.Seconds = wrapped(twoDigits(vb::Mid(answer, p2 + 1, 2)), 60);
     return t;
-}
-
-void ResetMeterState() {
-    RangeTop = RangeBottom = std::numeric_limits<double>::quiet_NaN();
-    TimeWeighting.clear();
-    FreqWeighting.clear();
-    FastFlag = SlowFlag = ImpFlag = false;
-    WeightCFlag = OverFlag = UnderFlag = 0;
-    LevelText.clear();
-    SubIndex = 0;
-    SubLevels.fill(0);
-    SizeQueryPending = vb::False;
-    MemorySize = 0;
-    MeterSamplingTime = 0;
 }
 
 } // namespace slm

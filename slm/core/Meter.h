@@ -1,32 +1,19 @@
 #pragma once
-// Code module Meter: the meter's decoded state, the live-frame decoders and the
-// byte-level checks of the replies. The handshake itself is in MeterLink.h.
+// The pure side of the code module Meter: the meter's decoded state, the live-frame
+// decoders and the byte-level checks of the replies. The handshake itself is in
+// MeterLink.h; the program's instance of the state and its names are slm/Meter.h.
 
-#include "platform/vb/Runtime.h"
+#include "platform/vb/core/Functions.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace slm {
-
-// Decoded meter state. The range is unset (NaN) until the first frame with a range
-// code of 0-5.
-extern double RangeTop;
-extern double RangeBottom;
-extern QString TimeWeighting;
-extern QString FreqWeighting;
-extern bool FastFlag, SlowFlag, ImpFlag;
-extern int WeightCFlag, OverFlag, UnderFlag; // bit values 0 or 1
-extern QString LevelText;
-extern int SubIndex;
-extern std::array<double, 8> SubLevels; // 0 = not yet received
-extern vb::Boolean SizeQueryPending;
-extern double MemorySize; // K
-extern double MeterSamplingTime;
 
 // Frame bytes.
 constexpr char STX = 0x02;
@@ -60,12 +47,26 @@ struct LevelReading {
 };
 LevelReading DecodeLevel(int high, int low);
 
-// The live poll's copies of a decoded frame into the shared state. A range or time
+// The meter's state as the live frames tell it. The range is unset (NaN) until the
+// first frame with a range code of 0-5.
+struct MeterState {
+    double RangeTop = std::numeric_limits<double>::quiet_NaN();
+    double RangeBottom = std::numeric_limits<double>::quiet_NaN();
+    QString TimeWeighting;
+    QString FreqWeighting;
+    bool FastFlag = false, SlowFlag = false, ImpFlag = false;
+    int WeightCFlag = 0, OverFlag = 0, UnderFlag = 0; // bit values 0 or 1
+    QString LevelText;
+    int SubIndex = 0;
+    std::array<double, 8> SubLevels{}; // 0 = not yet received
+};
+
+// The live poll's copies of a decoded frame into the meter's state. A range or time
 // flags the frame does not name stay as they were; the level goes to LevelText and to
 // the entry SubIndex of SubLevels.
-void AssignMeterState(const RangeStatus &range);
-void AssignMeterState(const ModeStatus &mode);
-void AssignMeterState(const LevelReading &level);
+void AssignMeterState(MeterState &meter, const RangeStatus &range);
+void AssignMeterState(MeterState &meter, const ModeStatus &mode);
+void AssignMeterState(MeterState &meter, const LevelReading &level);
 
 // Tenths of a dB as the meter's display writes them: 654 gives "65.4", 5 gives ".5".
 QString LevelTextOf(unsigned tenths);
@@ -103,8 +104,5 @@ struct LeqPeriodText {
 };
 // nullopt when the text holds no ":".
 std::optional<LeqPeriodText> ParsePeriod(const QString &answer);
-
-// Returns every shared variable to its start value (tests start programs afresh).
-void ResetMeterState();
 
 } // namespace slm

@@ -1,19 +1,8 @@
 #pragma once
-// Code module Rs232: the port choice, the start command, the start stamp and the
-// event-processing wait.
-
-#include "platform/vb/Runtime.h"
-
-#include <QByteArray>
-#include <QString>
-
-#include <cstdint>
+// The clock rules of the code module Rs232's wait (Delay, slm/Rs232.h), apart from the
+// events it processes.
 
 namespace slm {
-
-extern std::int16_t PortNumber;
-extern QString StampText;
-extern QByteArray CmdStart;
 
 // The deadline of a wait of `seconds` begun at `clock` (seconds of the day). A wait
 // that would end after midnight ends at `seconds` instead, which the clock is already
@@ -22,8 +11,5 @@ float DelayDeadline(float clock, float seconds);
 // Whether a wait begun at `start` towards `deadline` is over at `clock`. The clock
 // falling below the start means midnight passed while events were processed.
 bool DelayOver(float start, float deadline, float clock);
-
-// Waits `seconds` seconds (fractions allowed), processing window events, at least once.
-void Delay(double seconds);
 
 } // namespace slm

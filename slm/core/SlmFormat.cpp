@@ -1,6 +1,6 @@
 #include "slm/core/SlmFormat.h"
 
-#include "platform/vb/Runtime.h"
+#include "platform/vb/core/Functions.h"
 
 #include <QDateTime>
 #include <QIODevice>

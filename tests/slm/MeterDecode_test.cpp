@@ -13,7 +13,7 @@ namespace {
 
 class MeterDecode : public ::testing::Test {
 protected:
-    void SetUp() override { ResetMeterState(); }
+    MeterState m; // the live poll's, fresh for each test
 };
 
 TEST_F(MeterDecode, LevelTextKeepsTheMetersOwnFormat) {
@@ -34,12 +34,12 @@ TEST_F(MeterDecode, LevelTextKeepsTheMetersOwnFormat) {
         const LevelReading level = DecodeLevel(c.high, c.low);
         EXPECT_EQ(level.Text, c.text) << c.high << "," << c.low;
         EXPECT_DOUBLE_EQ(level.Value, c.value);
-        SubIndex = 3;
-        AssignMeterState(level);
-        EXPECT_EQ(LevelText, c.text);
-        EXPECT_DOUBLE_EQ(SubLevels[3], c.value);
+        m.SubIndex = 3;
+        AssignMeterState(m, level);
+        EXPECT_EQ(m.LevelText, c.text);
+        EXPECT_DOUBLE_EQ(m.SubLevels[3], c.value);
     }
-    EXPECT_EQ(SubLevels[2], 0); // only the entry of the sub-frame
+    EXPECT_EQ(m.SubLevels[2], 0); // only the entry of the sub-frame
 }
 
 TEST_F(MeterDecode, RangeCodesAndSubIndex) {
@@ -49,25 +49,25 @@ TEST_F(MeterDecode, RangeCodesAndSubIndex) {
     EXPECT_EQ(r.Bottom, 70);
     EXPECT_EQ(r.SubIndex, 7);
     EXPECT_EQ(status, 7); // divided by 16
-    AssignMeterState(r);
+    AssignMeterState(m, r);
 
     status = 0x06; // code 6 names no range: the shared one stays
     const RangeStatus none = DecodeRange(status);
     EXPECT_FALSE(none.Top);
     EXPECT_FALSE(none.Bottom);
     EXPECT_EQ(none.SubIndex, 0);
-    AssignMeterState(none);
-    EXPECT_EQ(RangeTop, 130);
-    EXPECT_EQ(RangeBottom, 70);
-    EXPECT_EQ(SubIndex, 0);
+    AssignMeterState(m, none);
+    EXPECT_EQ(m.RangeTop, 130);
+    EXPECT_EQ(m.RangeBottom, 70);
+    EXPECT_EQ(m.SubIndex, 0);
 
     const double tops[] = {80, 90, 100, 110, 120, 130};
     for (int code = 0; code < 6; ++code) {
         int s = 0x30 | code;
-        AssignMeterState(DecodeRange(s));
-        EXPECT_EQ(RangeTop, tops[code]);
-        EXPECT_EQ(RangeBottom, tops[code] - 60);
-        EXPECT_EQ(SubIndex, 3);
+        AssignMeterState(m, DecodeRange(s));
+        EXPECT_EQ(m.RangeTop, tops[code]);
+        EXPECT_EQ(m.RangeBottom, tops[code] - 60);
+        EXPECT_EQ(m.SubIndex, 3);
     }
 }
 
@@ -86,29 +86,29 @@ TEST_F(MeterDecode, ModeBitsAndWeightings) {
     EXPECT_EQ(status, 0);
 
     status = 0x82; // IMP, A, UNDER
-    AssignMeterState(DecodeMode(status));
-    EXPECT_EQ(TimeWeighting, "IMP");
-    EXPECT_TRUE(ImpFlag);
-    EXPECT_FALSE(SlowFlag);
-    EXPECT_EQ(FreqWeighting, "A");
-    EXPECT_EQ(OverFlag, 0);
-    EXPECT_EQ(UnderFlag, 1);
+    AssignMeterState(m, DecodeMode(status));
+    EXPECT_EQ(m.TimeWeighting, "IMP");
+    EXPECT_TRUE(m.ImpFlag);
+    EXPECT_FALSE(m.SlowFlag);
+    EXPECT_EQ(m.FreqWeighting, "A");
+    EXPECT_EQ(m.OverFlag, 0);
+    EXPECT_EQ(m.UnderFlag, 1);
     EXPECT_EQ(status, 1);
 
     status = 0x03; // code 3: no annunciator change, the text empties
     const ModeStatus none = DecodeMode(status);
     EXPECT_FALSE(none.HasTimeFlags);
-    AssignMeterState(none);
-    EXPECT_EQ(TimeWeighting, "");
-    EXPECT_TRUE(ImpFlag);
-    EXPECT_FALSE(FastFlag);
+    AssignMeterState(m, none);
+    EXPECT_EQ(m.TimeWeighting, "");
+    EXPECT_TRUE(m.ImpFlag);
+    EXPECT_FALSE(m.FastFlag);
 
     status = 0x1C; // unused bits 2-4 change nothing
-    AssignMeterState(DecodeMode(status));
-    EXPECT_EQ(TimeWeighting, "FAST");
-    EXPECT_TRUE(FastFlag);
-    EXPECT_FALSE(ImpFlag);
-    EXPECT_EQ(WeightCFlag + OverFlag + UnderFlag, 0);
+    AssignMeterState(m, DecodeMode(status));
+    EXPECT_EQ(m.TimeWeighting, "FAST");
+    EXPECT_TRUE(m.FastFlag);
+    EXPECT_FALSE(m.ImpFlag);
+    EXPECT_EQ(m.WeightCFlag + m.OverFlag + m.UnderFlag, 0);
 }
 
 TEST_F(MeterDecode, HandshakeLooksOnlyAtTheLastSixBytes) {

@@ -5,10 +5,10 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Printer.h"
 #include "platform/vb/FlexGrid.h"
-#include "slm/core/FileTransfer.h"
+#include "slm/FileTransfer.h"
 #include "slm/LnGraph.h"
 #include "slm/ListPlot.h"
-#include "slm/core/Meter.h"
+#include "slm/Meter.h"
 #include "slm/RealTimeSLM.h"
 #include "chart/SciGraphCtl.h"
 #include "support/TestSupport.h"
@@ -72,8 +72,7 @@ struct Window {
 class PictureWindows : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetMeterState();
-        ResetFileTransferState();
+        Program = ProgramState();
         forms::DialogScript().reset();
         pdf = QString::fromStdString(testsupport::makeTempDir()) + "/picture.pdf";
         forms::SetPrintToPdf(pdf);

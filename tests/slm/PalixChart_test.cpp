@@ -4,8 +4,8 @@
 
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Printer.h"
-#include "slm/core/FileTransfer.h"
-#include "slm/core/Meter.h"
+#include "slm/FileTransfer.h"
+#include "slm/Meter.h"
 #include "slm/Panel.h"
 #include "slm/RealTimeSLM.h"
 #include "support/TestSupport.h"
@@ -69,8 +69,7 @@ TEST(StripChartGeometry, WidthHeightsMarksAndLabels) {
 class StripChart : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetMeterState();
-        ResetFileTransferState();
+        Program = ProgramState();
         vb::ResetEnded();
         forms::DialogScript().reset();
         panel = new Panel;

@@ -5,7 +5,7 @@
 #include "FailingSource.h"
 
 #include "platform/vb/Runtime.h"
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "support/FormsSupport.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "slm/core/SlmFile.h"
+#include "slm/SlmFile.h"
 
 #include "platform/forms/RegularFile.h"
 #include "platform/vb/Runtime.h"

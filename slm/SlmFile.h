@@ -1,6 +1,6 @@
 #pragma once
 // Writing ".slm" record files: the file of a recording, kept on the disk line by line,
-// and the one-shot saves of the list windows. Their lines: SlmFormat.h.
+// and the one-shot saves of the list windows. Their lines: slm/core/SlmFormat.h.
 
 #include <QByteArray>
 #include <QString>
