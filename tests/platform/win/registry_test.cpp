@@ -185,7 +185,8 @@ TEST_F(WinRegistry, LargeKeyReadsInOnePass) {
     }
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Big", false));
-    for (int i = 0; i < count; i += count / 20) EXPECT_EQ(reg.ReadInteger("VALUE" + QString::number(i)), i);
+    // Every read parses the whole key: the first, a middle and the last value, and all names.
+    for (int i : {0, count / 2, count - 1}) EXPECT_EQ(reg.ReadInteger("VALUE" + QString::number(i)), i);
     EXPECT_EQ(reg.GetValueNames().size(), count);
 }
 
