@@ -282,7 +282,10 @@ TEST(HygroVadroTable, SaveRefusesWhatIsNoFile) {
     ASSERT_TRUE(pipe.made());
     PipePartner reader(dir + "/pipe.csv", PipePartner::Reader);
     ASSERT_TRUE(QDir(dir).mkdir("folder.csv"));
-    ASSERT_TRUE(QFile::link("/dev/null", dir + "/device.csv"));
+    // A link to a terminal of our own: a save that followed it could not rename over
+    // the device (its file system refuses), as it could over /dev/null as root.
+    testsupport::PtyPair device;
+    ASSERT_TRUE(QFile::link(QString::fromStdString(device.slavePath()), dir + "/device.csv"));
     struct Case {
         QString path, says;
     };

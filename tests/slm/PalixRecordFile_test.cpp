@@ -502,8 +502,9 @@ TEST(SlmRecordFile, AFullDiskTakesThePieceBackAndTheRetryWrites) {
     EXPECT_EQ(back.Columns[colNumber], QStringList({"1", "2"}));
     EXPECT_TRUE(back.Complete);
 
-    SlmRecordFile full;
-    EXPECT_EQ(errorOf([&] { full.Create("/dev/full"); }), 75); // not a file
+    testsupport::PtyPair device; // a device of our own, which nothing can replace
+    SlmRecordFile onDevice;
+    EXPECT_EQ(errorOf([&] { onDevice.Create(QString::fromStdString(device.slavePath())); }), 75); // not a file
 }
 
 TEST(SlmRecordFile, ARemovedFileIsSaidAndMadeAgain) {

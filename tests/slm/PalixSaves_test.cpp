@@ -155,6 +155,10 @@ TEST_F(PalixSaves, WhatIsNoFileIsRefusedAndSaid) {
     PipePartner reader(pipePath, PipePartner::Reader);
     ASSERT_TRUE(QDir(dir).mkdir("folder.slm"));
     const QString isPipe = pipePath + " cannot be written as a file: it is a named pipe.";
+    // A terminal of our own as the device: a save that took it for a file could not
+    // rename over it (its file system refuses), as it could over /dev/null as root.
+    testsupport::PtyPair pty;
+    const QString device = QString::fromStdString(pty.slavePath());
 
     struct Case {
         const char *name;
@@ -165,8 +169,8 @@ TEST_F(PalixSaves, WhatIsNoFileIsRefusedAndSaid) {
          isPipe + "\r\n" + pipePath + "\r\nThe recording was not started."},
         {"the list", [&] { list->Toolbar1_ButtonClick("Save"); }, pipePath,
          isPipe + "\r\n" + pipePath + "\r\nThe list was not saved."},
-        {"the data list", [&] { data->Toolbar1_ButtonClick("Save"); }, "/dev/null",
-         "/dev/null cannot be written as a file: it is a device.\r\n/dev/null\r\nThe data set was not saved."},
+        {"the data list", [&] { data->Toolbar1_ButtonClick("Save"); }, device,
+         device + " cannot be written as a file: it is a device.\r\n" + device + "\r\nThe data set was not saved."},
         {"the percentile table", [&] { ln->Toolbar1_ButtonClick("Save"); }, dir + "/folder.slm",
          dir + "/folder.slm cannot be written as a file: it is a folder.\r\n" + dir +
              "/folder.slm\r\nThe table was not saved."},

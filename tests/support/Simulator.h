@@ -10,6 +10,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -29,8 +32,16 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!proc_.canReadLine() && waitOnPipe(deadline)) {}
         if (proc_.canReadLine()) path_ = QString::fromLocal8Bit(proc_.readLine()).trimmed();
+        // Held open for as long as this object lives: once the simulator closes its end
+        // (a device that vanished) the path goes, but its number is not given to another
+        // test's terminal, which a program opening the path again would then talk to.
+        if (!path_.isEmpty())
+            hold_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     }
-    ~Simulator() { stop(); }
+    ~Simulator() {
+        stop();
+        if (hold_ >= 0) ::close(hold_);
+    }
     Simulator(const Simulator &) = delete;
     Simulator &operator=(const Simulator &) = delete;
 
@@ -86,6 +97,7 @@ protected:
 
 private:
     QString path_;
+    int hold_ = -1;
     QString log_;
     QStringList answers_;
 };

@@ -237,6 +237,10 @@ TEST(ChartOutput, ExportsRefuseWhatIsNoFileAndSayWhyNothingWasWritten) {
     ASSERT_TRUE(pipe.made());
     PipePartner reader(pipePath, PipePartner::Reader);
     const QByteArray name = pipePath.toLocal8Bit();
+    // A terminal of our own as the device: a save that took it for a file could not
+    // rename over it (its file system refuses), as it could over /dev/null as root.
+    testsupport::PtyPair pty;
+    const QString device = QString::fromStdString(pty.slavePath());
     std::int32_t pair[2] = {0, 0};
     for (auto fn : {chart::ceMetaToFile, chart::ceBmpToFile, chart::ceJpegToFile, chart::cePngToFile})
         EXPECT_EQ(fn(h, pair, name.constData()), 0);
@@ -252,8 +256,7 @@ TEST(ChartOutput, ExportsRefuseWhatIsNoFileAndSayWhyNothingWasWritten) {
     } cases[] = {
         {"a picture into a pipe", 3, pipePath, RLIM_INFINITY,
          pipePath + " cannot be written as a file: it is a named pipe."},
-        {"the text into a device", 4, "/dev/null", RLIM_INFINITY,
-         "/dev/null cannot be written as a file: it is a device."},
+        {"the text into a device", 4, device, RLIM_INFINITY, device + " cannot be written as a file: it is a device."},
         {"a picture on a full disk", 3, dir + "/full.png", 100,
          "Cannot write file \"" + dir + "/full.png\". File too large"},
         {"the text on a full disk", 4, dir + "/full.txt", 100,

@@ -87,6 +87,10 @@ TEST(FormsRegularFile, OnlyARegularFileIsOpened) {
 
     NamedPipe pipe(dir + "/pipe.slm");
     ASSERT_TRUE(pipe.made());
+    // A terminal of our own as the device: a save that wrongly took it for a file could
+    // not rename over it (its file system refuses), as it could over /dev/null as root.
+    testsupport::PtyPair pty;
+    const QString device = QString::fromStdString(pty.slavePath());
     struct Case {
         QString path;
         FileOpen result;
@@ -94,7 +98,7 @@ TEST(FormsRegularFile, OnlyARegularFileIsOpened) {
     };
     const Case cases[] = {
         {dir + "/pipe.slm", FileOpen::NotAFile, dir + "/pipe.slm cannot be %1 as a file: it is a named pipe."},
-        {"/dev/null", FileOpen::NotAFile, "/dev/null cannot be %1 as a file: it is a device."},
+        {device, FileOpen::NotAFile, device + " cannot be %1 as a file: it is a device."},
         {dir, FileOpen::NotAFile, dir + " cannot be %1 as a file: it is a folder."},
     };
     for (const Case &c : cases) {
@@ -210,7 +214,9 @@ TEST(FormsRegularFile, APrintoutIsNeverWrittenIntoWhatIsNoFile) {
     NamedPipe pipe(path);
     ASSERT_TRUE(pipe.made());
     PipePartner reader(path, PipePartner::Reader);
-    for (const QString &target : {path, QStringLiteral("/dev/null")}) {
+    testsupport::PtyPair pty; // a device that nothing can be renamed over
+    const QString device = QString::fromStdString(pty.slavePath());
+    for (const QString &target : {path, device}) {
         SCOPED_TRACE(target.toStdString());
         forms::SetPrintToPdf(target);
         QString says;
