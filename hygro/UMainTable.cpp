@@ -45,8 +45,7 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     if (!g->Cells(colNo, 1).isEmpty()) g->SetRowCount(g->RowCount() + 1);
     if (g->VisibleRowCount() < g->RowCount()) g->SetTopRow(g->RowCount() - g->VisibleRowCount());
     const int r = g->RowCount() - 1;
-    const ModelTraits *model = FindModel(MeterModel);
-    const bool hasT2 = model && model->hasT2();
+    const bool hasT2 = ModelHasT2(MeterModel);
     // The system's short date format, looked up once; rows share their date for a day.
     static TableDateTimeWriter texts;
     g->SetCells(colNo, r, QString::number(r));
