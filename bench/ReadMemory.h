@@ -3,35 +3,19 @@
 // high-water mark is reset before the read (clear_refs 5) and read after it, beside the
 // resident set that is left while the window still holds what it read.
 
+#include "tests/support/PeakMemory.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
 
 namespace readmemory {
-
-// Kilobytes of a "VmRSS"/"VmHWM" line of /proc/self/status.
-inline double statusMb(const char *field) {
-    QFile f("/proc/self/status");
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-inline void resetPeak() {
-    if (FILE *f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // Size in MiB of a benchmark's file: the environment variable, else the default.
 inline qint64 sizeMb(const char *env, qint64 fallback) {
@@ -61,11 +45,11 @@ inline void measure(benchmark::State &state, const QString &path, const std::fun
         // What earlier reads freed goes back to the system first, or the read reuses
         // it unseen.
         malloc_trim(0);
-        const double before = statusMb("VmRSS:");
-        resetPeak();
+        const double before = testsupport::statusMb("VmRSS:");
+        testsupport::resetPeak();
         read();
-        const double peak = statusMb("VmHWM:") - before;
-        const double kept = statusMb("VmRSS:") - before;
+        const double peak = testsupport::statusMb("VmHWM:") - before;
+        const double kept = testsupport::statusMb("VmRSS:") - before;
         state.counters["file_mb"] = fileMb;
         state.counters["peak_mb"] = peak;
         state.counters["kept_mb"] = kept;

@@ -11,6 +11,7 @@
 #include "chart/ChartEngineApi.h"
 #include "chart/engine/Gdi.h"
 #include "ChartFrame.h"
+#include "tests/support/PeakMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,18 +71,6 @@ const Case kCases[] = {
     {"100k subsets x 200, every 3rd null, line", 100'000, 200, true, 0, 0, 3},
 };
 
-long statusKb(const char *field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n + 1);
-    return -1;
-}
-
-// Sets the peak resident size back to the current one.
-void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 HWND makeChart(const Case &c) {
     RECT r{0, 0, kWidth, kHeight};
     HWND h = chart::ceCreate(chart::kNewObject, 0, &r, nullptr, 100);
@@ -126,13 +114,13 @@ void run(Case c, int frames, int subsets) {
     std::vector<double> ms;
     long peak = 0;
     for (int k = 0; k < frames; ++k) {
-        long before = statusKb("VmRSS:");
-        resetPeak();
+        long before = testsupport::statusKb("VmRSS:");
+        testsupport::resetPeak();
         QElapsedTimer t;
         t.start();
         frame(h, window);
         ms.push_back(t.nsecsElapsed() / 1e6);
-        peak = std::max(peak, statusKb("VmHWM:") - before);
+        peak = std::max(peak, testsupport::statusKb("VmHWM:") - before);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-46s | %10.1f | %10.1f\n", name.c_str(), ms[ms.size() / 2], peak / 1024.0);

@@ -121,19 +121,16 @@ void BM_VadroSave100kRowTable(benchmark::State &state) {
 }
 BENCHMARK(BM_VadroSave100kRowTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 10 000 001 rows of two readings, one more than the 10 000 000 a chart of two subsets
-// holds: the time of the whole command, the rows charted, and whether the message that
-// says so was shown.
-void BM_VadroChartTableLargerThanAChart(benchmark::State &state) {
-    constexpr int BigRows = 10'000'001;
-    hygro::TfrmMain &main = vadro();
-    auto *list = new hygro::TfrmList(QStringLiteral("huge.txt"));
+// A table window of `rows` rows of three readings (of two with 7 `columns`), filled in
+// place rather than read, and active.
+hygro::TfrmList *bigTable(hygro::TfrmMain &main, const QString &name, int rows, int columns) {
+    auto *list = new hygro::TfrmList(name);
     list->ShowIn(main.MdiArea);
     forms::TStringGrid *g = list->Grid1;
     g->setUpdatesEnabled(false);
-    g->SetRowCount(BigRows + 1);
+    g->SetRowCount(rows + 1);
     const QString date = QLocale::system().toString(QDate(2026, 3, 7), QLocale::ShortFormat);
-    for (int r = 1; r <= BigRows; ++r) {
+    for (int r = 1; r <= rows; ++r) {
         const int s = r % 86400;
         const QString time = QStringLiteral("%1:%2:%3")
                                  .arg(s / 3600, 2, 10, QLatin1Char('0'))
@@ -145,10 +142,23 @@ void BM_VadroChartTableLargerThanAChart(benchmark::State &state) {
                                  QString::number(40 + r % 50) + ".5",
                                  "%RH",
                                  QString::number(20 + r % 7) + ".1",
+                                 "C",
+                                 QString::number(25 + r % 3) + ".0",
                                  "C"};
-        for (int c = 0; c < 7; ++c) g->SetCells(c, r, cells[c]);
+        for (int c = 0; c < columns; ++c) g->SetCells(c, r, cells[c]);
     }
     g->setUpdatesEnabled(true);
+    main.MdiArea->setActiveSubWindow(list->Frame());
+    return list;
+}
+
+// 10 000 001 rows of two readings, one more than the 10 000 000 a chart of two subsets
+// holds: the time of the whole command, the rows charted, and whether the message that
+// says so was shown.
+void BM_VadroChartTableLargerThanAChart(benchmark::State &state) {
+    constexpr int BigRows = 10'000'001;
+    hygro::TfrmMain &main = vadro();
+    hygro::TfrmList *list = bigTable(main, QStringLiteral("huge.txt"), BigRows, 7);
     double charted = 0, said = 0;
     for (auto _ : state) {
         main.MdiArea->setActiveSubWindow(list->Frame());
@@ -173,35 +183,6 @@ BENCHMARK(BM_VadroChartTableLargerThanAChart)->Unit(benchmark::kMillisecond)->It
 // Printing a table of 2 000 000 rows to a PDF on A4 (the Print command with its
 // progress window, from the print dialog's answer to the end of the job): the time and
 // the pages; and how long Cancel takes to end the job once the print has run a while.
-hygro::TfrmList *bigTable(hygro::TfrmMain &main, int rows) {
-    auto *list = new hygro::TfrmList(QStringLiteral("print.txt"));
-    list->ShowIn(main.MdiArea);
-    forms::TStringGrid *g = list->Grid1;
-    g->setUpdatesEnabled(false);
-    g->SetRowCount(rows + 1);
-    const QString date = QLocale::system().toString(QDate(2026, 3, 7), QLocale::ShortFormat);
-    for (int r = 1; r <= rows; ++r) {
-        const int s = r % 86400;
-        const QString time = QStringLiteral("%1:%2:%3")
-                                 .arg(s / 3600, 2, 10, QLatin1Char('0'))
-                                 .arg(s / 60 % 60, 2, 10, QLatin1Char('0'))
-                                 .arg(s % 60, 2, 10, QLatin1Char('0'));
-        const QString cells[] = {QString::number(r),
-                                 date,
-                                 time,
-                                 QString::number(40 + r % 50) + ".5",
-                                 "%RH",
-                                 QString::number(20 + r % 7) + ".1",
-                                 "C",
-                                 QString::number(25 + r % 3) + ".0",
-                                 "C"};
-        for (int c = 0; c < 9; ++c) g->SetCells(c, r, cells[c]);
-    }
-    g->setUpdatesEnabled(true);
-    main.MdiArea->setActiveSubWindow(list->Frame());
-    return list;
-}
-
 void printToA4(const QString &pdf) {
     forms::SetPrintToPdf(pdf);
     forms::Printer()->QtPrinter()->setPageSize(QPageSize(QPageSize::A4));
@@ -211,7 +192,7 @@ void printToA4(const QString &pdf) {
 void BM_VadroPrint2MRowTable(benchmark::State &state) {
     constexpr int BigRows = 2'000'000;
     hygro::TfrmMain &main = vadro();
-    hygro::TfrmList *list = bigTable(main, BigRows);
+    hygro::TfrmList *list = bigTable(main, QStringLiteral("print.txt"), BigRows, 9);
     const QString pdf = folder->filePath(QStringLiteral("print.pdf"));
     printToA4(pdf);
     for (auto _ : state) {
@@ -231,7 +212,7 @@ BENCHMARK(BM_VadroPrint2MRowTable)->Unit(benchmark::kMillisecond)->Iterations(1)
 void BM_VadroCancelALongPrint(benchmark::State &state) {
     constexpr int BigRows = 2'000'000;
     hygro::TfrmMain &main = vadro();
-    hygro::TfrmList *list = bigTable(main, BigRows);
+    hygro::TfrmList *list = bigTable(main, QStringLiteral("print.txt"), BigRows, 9);
     printToA4(folder->filePath(QStringLiteral("cancelled.pdf")));
     double printed = 0;
     for (auto _ : state) {

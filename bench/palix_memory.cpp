@@ -21,8 +21,8 @@
 #include "slm/Rs232.h"
 
 #include "tests/support/CpuTime.h"
+#include "tests/support/PeakMemory.h"
 #include "BenchSupport.h"
-#include "ReadMemory.h"
 
 #include "support/Simulator.h"
 
@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -162,8 +163,8 @@ void SetDecode(benchmark::State &state) {
         slm::UnloadDataList();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         malloc_trim(0);
-        const double before = readmemory::statusMb("VmRSS:");
-        readmemory::resetPeak();
+        const double before = testsupport::statusMb("VmRSS:");
+        testsupport::resetPeak();
         QElapsedTimer wall;
         wall.start();
         memory->GridSet_Click();
@@ -173,8 +174,8 @@ void SetDecode(benchmark::State &state) {
         state.counters["records"] = records;
         state.counters["rows"] = list->RecordCount();
         state.counters["took_s"] = took;
-        state.counters["peak_mb"] = readmemory::statusMb("VmHWM:") - before;
-        state.counters["kept_mb"] = readmemory::statusMb("VmRSS:") - before;
+        state.counters["peak_mb"] = testsupport::statusMb("VmHWM:") - before;
+        state.counters["kept_mb"] = testsupport::statusMb("VmRSS:") - before;
     }
     slm::UnloadDataList();
     delete panel;

@@ -2,6 +2,7 @@
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Exceptions.h"
+#include "platform/forms/Placement.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -21,31 +22,6 @@
 namespace hygro {
 
 TMdiChild::TMdiChild(QWidget *parent) : QWidget(parent) {}
-
-namespace {
-
-// Keeps its frame reachable whenever it moves or changes size: placed by the MDI area,
-// tiled, cascaded, or set from stored bounds.
-class FrameKeeper : public QObject {
-public:
-    explicit FrameKeeper(QMdiSubWindow *frame) : QObject(frame) { frame->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        const QEvent::Type t = event->type();
-        if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show) && !busy_) {
-            busy_ = true;
-            KeepReachable(static_cast<QMdiSubWindow *>(watched));
-            busy_ = false;
-        }
-        return false;
-    }
-
-private:
-    bool busy_ = false;
-};
-
-} // namespace
 
 void KeepReachable(QMdiSubWindow *frame) {
     QMdiArea *area = frame ? frame->mdiArea() : nullptr;
@@ -92,7 +68,9 @@ void TMdiChild::ShowIn(QMdiArea *area, Qt::WindowFlags frameFlags) {
     QObject::connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *w) {
         if (w && w == frame_) RunHandler([this] { FormActivate(); });
     });
-    new FrameKeeper(frame_);
+    // Placed by the MDI area, tiled, cascaded or set from stored bounds: kept in reach.
+    forms::KeepPlacement(frame_, QStringLiteral("hygroFrameKeeper"),
+                         [](QWidget *w) { KeepReachable(static_cast<QMdiSubWindow *>(w)); });
     frame_->show();
     KeepReachable(frame_);
 }

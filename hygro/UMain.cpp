@@ -49,7 +49,6 @@ TfrmMain *frmMain = nullptr;
 
 namespace {
 
-const QString RegistryKey = QStringLiteral("\\SOFTWARE\\Vadro");
 QIcon printerIcon() {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);

@@ -68,6 +68,9 @@ public:
 // references to their members. A program run starts from a fresh ProgramState: the main
 // form's constructor assigns one (the tests make several main forms in one process).
 
+// The key the settings are kept under, from HKEY_LOCAL_MACHINE.
+inline const QString RegistryKey = QStringLiteral("\\SOFTWARE\\Vadro");
+
 // The two values kept in the registry; a first start runs with these.
 struct Settings {
     int RegModel = 585;   // the last model, for a start that finds no meter

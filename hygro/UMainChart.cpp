@@ -435,14 +435,7 @@ void TfrmMain::btnOutputGraphClick() {
     forms::TWindowGuard windows{list, graph};
     const QPointer<TfrmGraph> aliveGraph(graph);
     TfrmScope progress;
-    progress.setWindowTitle(QStringLiteral("Graphing Progress"));
-    progress.SText1->setText(QStringLiteral("graphing....."));
-    progress.SText1->show();
-    progress.Progress1->setRange(0, rows);
-    progress.Progress1->setValue(0);
-    progress.Progress1->show();
-    progress.Show();
-    progress.ModalResult = forms::mrNone;
+    progress.ShowProgress(QStringLiteral("Graphing Progress"), QStringLiteral("graphing....."), rows, false);
 
     TemperatureSpan span;
     double x = first;

@@ -45,8 +45,7 @@ void TfrmMain::AppendGridRow(const QDateTime &time) {
     if (!g->Cells(colNo, 1).isEmpty()) g->SetRowCount(g->RowCount() + 1);
     if (g->VisibleRowCount() < g->RowCount()) g->SetTopRow(g->RowCount() - g->VisibleRowCount());
     const int r = g->RowCount() - 1;
-    const ModelTraits *model = FindModel(MeterModel);
-    const bool hasT2 = model && model->hasT2();
+    const bool hasT2 = ModelHasT2(MeterModel);
     // The system's short date format, looked up once; rows share their date for a day.
     static TableDateTimeWriter texts;
     g->SetCells(colNo, r, QString::number(r));
@@ -129,15 +128,8 @@ bool TfrmMain::mnuSaveClick() {
     }
 
     TfrmScope progress;
-    progress.setWindowTitle(QStringLiteral("Saving Progress"));
-    progress.Progress1->setRange(0, std::max(0, range.to - range.from + 1));
-    progress.Progress1->setValue(0);
-    progress.Progress1->show();
-    progress.SText1->setText(QStringLiteral("saving....."));
-    progress.SText1->show();
-    progress.BitBtn2->show();
-    progress.Show();
-    progress.ModalResult = forms::mrNone;
+    progress.ShowProgress(QStringLiteral("Saving Progress"), QStringLiteral("saving....."),
+                          std::max(0, range.to - range.from + 1), true);
 
     // Written aside and put in place at the end: a save that fails leaves the file that
     // was there, and says so.
@@ -311,15 +303,7 @@ void TfrmMain::PrintGrid(forms::TStringGrid *grid, const QString &) {
 
     // A long table prints for minutes: the user sees how far it got and can stop it.
     TfrmScope progress;
-    progress.setWindowTitle(QStringLiteral("Printing Progress"));
-    progress.SText1->setText(QStringLiteral("printing....."));
-    progress.SText1->show();
-    progress.Progress1->setRange(0, rows);
-    progress.Progress1->setValue(0);
-    progress.Progress1->show();
-    progress.BitBtn2->show();
-    progress.Show();
-    progress.ModalResult = forms::mrNone;
+    progress.ShowProgress(QStringLiteral("Printing Progress"), QStringLiteral("printing....."), rows, true);
 
     // Window messages are let through every few milliseconds, not at every line.
     QElapsedTimer sinceEvents;

@@ -192,8 +192,7 @@ void TfrmPanel::showEvent(QShowEvent *e) {
 
 void TfrmPanel::FormShow() {
     if (Frame()) Frame()->move(0, 0);
-    const ModelTraits *model = FindModel(MeterModel);
-    const bool hasT2 = model && model->hasT2();
+    const bool hasT2 = ModelHasT2(MeterModel);
     imgT1->setVisible(hasT2);
     imgT2->setVisible(hasT2);
     for (auto &row : Display.LcdDigits) row.fill(dcBlank);

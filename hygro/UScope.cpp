@@ -88,6 +88,17 @@ void TfrmScope::Show() {
     raise();
 }
 
+void TfrmScope::ShowProgress(const QString &caption, const QString &text, int maximum, bool cancel) {
+    setWindowTitle(caption);
+    SText1->setText(text);
+    SText1->show();
+    Progress1->setRange(0, maximum);
+    Progress1->setValue(0);
+    Progress1->show();
+    BitBtn2->setVisible(cancel);
+    Show();
+}
+
 void TfrmScope::reject() {
     if (DownloadBusy) {
         DownloadCancelled = true;

@@ -34,6 +34,9 @@ public:
     forms::TModalResult ShowModal();
     // Modeless: the caller's loop watches ModalResult.
     void Show();
+    // Shown modeless as a command's progress: `caption`, `text` beside a bar from 0 to
+    // `maximum`, and Cancel (BitBtn2) when the command can be cancelled.
+    void ShowProgress(const QString &caption, const QString &text, int maximum, bool cancel);
 
 protected:
     // While a download runs (DownloadBusy) they end it: the download frees the window.

@@ -19,7 +19,7 @@ namespace {
 
 // Printed without a display: a user asks what the program is before it has a window.
 void printUsage() {
-    const QString settings = win::TRegistry::KeyFile(win::HKEY_LOCAL_MACHINE, QStringLiteral("\\SOFTWARE\\Vadro"));
+    const QString settings = win::TRegistry::KeyFile(win::HKEY_LOCAL_MACHINE, hygro::RegistryKey);
     const QString text =
         QStringLiteral("usage: vadro [--help]\n"
                        "Vadro, for the humidity and temperature meters 582, 583, 585 and 586: finds the meter on a\n"
@@ -33,7 +33,7 @@ void printUsage() {
                        "(written there; read from there, else from template/graph.ghf beside the program).\n"
                        "Panel pictures: RESOURCE/ beside the program.\n"
                        "It needs a graphical display; without one: xvfb-run -a vadro\n")
-            .arg(settings, win::ConfigHome() + QStringLiteral("/Vadro/template/graph.ghf"));
+            .arg(settings, hygro::TfrmMain::ChartTemplatePath());
     std::fputs(text.toLocal8Bit().constData(), stdout);
 }
 

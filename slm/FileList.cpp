@@ -209,22 +209,12 @@ void FileList::print() {
 }
 
 void PrintFileList(FileList &form, int k) {
-    vb::SetMousePointer(vb::vbHourglass);
-    SetLivePoll(false);
     QPointer<FileList> window(&form);
-    const QString caption = form.windowTitle();
-    vb::PrinterObject &printer = vb::Printer();
-    const auto restore = [&] {
-        vb::SetMousePointer(vb::vbDefault);
-        if (window) window->setWindowTitle(caption);
-        SetLivePoll(true);
-    };
-    try {
-        // The user chooses where it prints, as the other lists let them: without a default
-        // printer there is no other way to print it, and a file printed to before is not
-        // written over unasked.
-        form.Cmd.CancelError = true;
-        form.Cmd.ShowPrinter();
+    // The user chooses where it prints, as the other lists let them: without a default
+    // printer there is no other way to print it, and a file printed to before is not
+    // written over unasked.
+    PrintList(form, form.Cmd, QStringLiteral("The file list"), [&] {
+        vb::PrinterObject &printer = vb::Printer();
         printer.FontName = "Lucida Console";
         printer.FontSize = 8;
         for (int i = 0; i < 5; ++i) printer.Print();
@@ -241,12 +231,7 @@ void PrintFileList(FileList &form, int k) {
             printer.Print(line);
             vb::DoEvents();
         }
-        if (!window) {
-            // Closed while it printed: the printout ends unfinished, as the user meant.
-            printer.KillDoc();
-            restore();
-            return;
-        }
+        if (!window) return false;
         printer.Print();
         printer.Print();
         const ListTexts texts = form.Texts();
@@ -255,15 +240,8 @@ void PrintFileList(FileList &form, int k) {
         printer.Print(QString(29, ' ') + texts.Min);
         printer.FontName = "Lucida Console";
         printer.FontSize = 8;
-        printer.EndDoc();
-    } catch (const vb::RuntimeError &e) {
-        printer.KillDoc();
-        restore();
-        if (e.Number() != vb::cdlCancel)
-            vb::MsgBox(e.Description() + "\r\nThe file list was not printed.", vb::vbCritical);
-        return;
-    }
-    restore();
+        return true;
+    });
 }
 
 } // namespace slm

@@ -91,12 +91,11 @@ void SaveGridToFile(QWidget &form, vb::MSFlexGrid &grid, const ListTexts &texts)
     vb::SetMousePointer(vb::vbDefault);
 }
 
-void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const ListTexts &texts) {
+void PrintList(QWidget &form, vb::CommonDialog &Cmd, const QString &what, const std::function<bool()> &body) {
     vb::SetMousePointer(vb::vbHourglass);
     SetLivePoll(false);
     // The window may close inside the dialog or the events of the loop.
     QPointer<QWidget> window(&form);
-    QPointer<vb::MSFlexGrid> rows(&grid);
     const QString caption = form.windowTitle();
     vb::PrinterObject &printer = vb::Printer();
     const auto restore = [&] {
@@ -104,10 +103,29 @@ void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const
         if (window) window->setWindowTitle(caption);
         SetLivePoll(true);
     };
-    const auto gone = [&] { return !window || !rows; };
     try {
         Cmd.CancelError = true;
         Cmd.ShowPrinter();
+        if (body())
+            printer.EndDoc();
+        else
+            printer.KillDoc();
+    } catch (const vb::RuntimeError &e) {
+        printer.KillDoc();
+        restore();
+        if (e.Number() != vb::cdlCancel)
+            vb::MsgBox(e.Description() + "\r\n" + what + " was not printed.", vb::vbCritical);
+        return;
+    }
+    restore();
+}
+
+void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const ListTexts &texts) {
+    QPointer<QWidget> window(&form);
+    QPointer<vb::MSFlexGrid> rows(&grid);
+    const auto gone = [&] { return !window || !rows; };
+    PrintList(form, Cmd, QStringLiteral("The list"), [&] {
+        vb::PrinterObject &printer = vb::Printer();
         for (int i = 0; i < 5; ++i) printer.Print();
         for (int r = 0; !gone() && r < rows->Rows(); ++r) {
             QString line;
@@ -117,23 +135,12 @@ void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const
             vb::DoEvents();
             printer.Print("     " + line);
         }
-        if (gone()) {
-            // Closed while it printed: the printout ends unfinished, as the user meant.
-            printer.KillDoc();
-            restore();
-            return;
-        }
+        if (gone()) return false;
         printer.Print("     " + texts.Ln);
         printer.Print("     " + texts.Max);
         printer.Print("     " + texts.Min);
-        printer.EndDoc();
-    } catch (const vb::RuntimeError &e) {
-        printer.KillDoc();
-        restore();
-        if (e.Number() != vb::cdlCancel) vb::MsgBox(e.Description() + "\r\nThe list was not printed.", vb::vbCritical);
-        return;
-    }
-    restore();
+        return true;
+    });
 }
 
 } // namespace slm

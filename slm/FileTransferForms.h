@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace slm {
@@ -33,7 +34,14 @@ void SaveGridToFile(QWidget &form, vb::MSFlexGrid &grid, const ListTexts &texts)
 // The cells of row r of a grid; nothing past its last row.
 std::optional<QStringList> GridRow(const vb::MSFlexGrid &grid, int r);
 
-// Prints a three-column record grid and the three texts, the live poll stopped meanwhile.
+// A list window's printout: the hourglass and the live poll stopped meanwhile, the
+// printer dialog first (Cancel prints nothing), then `body` prints the lines, false when
+// the window closed meanwhile (the job is thrown away, as the user meant). A runtime
+// error ends the job and is said as "<description>\r\n<what> was not printed.". The
+// window's caption, the pointer and the poll come back.
+void PrintList(QWidget &form, vb::CommonDialog &Cmd, const QString &what, const std::function<bool()> &body);
+
+// Prints a three-column record grid and the three texts (PrintList).
 void PrintGrid(QWidget &form, vb::MSFlexGrid &grid, vb::CommonDialog &Cmd, const ListTexts &texts);
 
 // A long loop's progress as the caption of its window ("57 Records Completed"), with

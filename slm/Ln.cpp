@@ -122,13 +122,9 @@ void Ln::save() {
 }
 
 void Ln::print() {
-    vb::SetMousePointer(vb::vbHourglass);
-    SetLivePoll(false);
     QPointer<Ln> self(this);
-    vb::PrinterObject &printer = vb::Printer();
-    try {
-        Cmd.CancelError = true;
-        Cmd.ShowPrinter();
+    PrintList(*this, Cmd, QStringLiteral("The table"), [&] {
+        vb::PrinterObject &printer = vb::Printer();
         printer.FontName = "Lucida Console";
         printer.FontSize = 8;
         for (int i = 0; i < 5; ++i) printer.Print();
@@ -138,24 +134,8 @@ void Ln::print() {
             printer.Print(line);
             vb::DoEvents();
         }
-        if (!self) {
-            // Closed while it printed: the printout ends unfinished, as the user meant.
-            printer.KillDoc();
-            SetLivePoll(true);
-            vb::SetMousePointer(vb::vbDefault);
-            return;
-        }
-        // The page goes out with the last line rather than whenever the job ends.
-        printer.EndDoc();
-    } catch (const vb::RuntimeError &e) {
-        printer.KillDoc();
-        vb::SetMousePointer(vb::vbDefault);
-        SetLivePoll(true);
-        if (e.Number() != vb::cdlCancel) vb::MsgBox(e.Description() + "\r\nThe table was not printed.", vb::vbCritical);
-        return;
-    }
-    vb::SetMousePointer(vb::vbDefault);
-    SetLivePoll(true);
+        return bool(self);
+    });
 }
 
 } // namespace slm

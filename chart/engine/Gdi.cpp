@@ -182,11 +182,11 @@ bool PaintOnDC(HDC dc, const std::function<void(QPainter &)> &draw) {
 }
 
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD) {
-    QImage *from = DCImage(src);
+    const DC *source = findDC(src);
+    Bitmap *bitmap = source && !source->painter ? lookup(bitmaps(), source->bitmap) : nullptr;
+    QImage *from = bitmap ? bitmap->get() : nullptr;
     if (!from || width <= 0 || height <= 0) return FALSE;
     if (DCImage(dst) == from) return FALSE;
-    const DC *source = findDC(src);
-    const Bitmap *bitmap = lookup(bitmaps(), source->bitmap);
     const bool opaque = bitmap->opaque;
     return withPainter(dst,
                        [&](QPainter &p, DC &) {

@@ -1,5 +1,7 @@
 #include "Runtime.h"
 
+#include "platform/forms/Placement.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -95,35 +97,6 @@ QMargins framedMargins(const QWidget *except) {
 
 } // namespace
 
-namespace {
-
-// Keeps a form's title bar on its screen whenever it moves or shows: a window manager
-// that places a window late, by its client area, once left a form with its title bar at
-// y = -20.
-class ScreenKeeper : public QObject {
-public:
-    explicit ScreenKeeper(QWidget *form) : QObject(form) {
-        setObjectName(QStringLiteral("vbScreenKeeper"));
-        form->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override {
-        const QEvent::Type t = event->type();
-        if ((t == QEvent::Move || t == QEvent::Show || t == QEvent::Resize) && !busy_) {
-            busy_ = true;
-            KeepOnScreen(static_cast<QWidget *>(watched));
-            busy_ = false;
-        }
-        return false;
-    }
-
-private:
-    bool busy_ = false;
-};
-
-} // namespace
-
 void KeepOnScreen(QWidget *form) {
     if (!form || !form->isWindow() || !form->isVisible() || form->isMaximized() || form->isFullScreen()) return;
     const QScreen *screen = form->screen();
@@ -141,8 +114,9 @@ void KeepOnScreen(QWidget *form) {
 
 void MoveForm(QWidget *form, int left, int top) {
     if (!form) return;
-    if (!form->findChild<ScreenKeeper *>(QStringLiteral("vbScreenKeeper"), Qt::FindDirectChildrenOnly))
-        new ScreenKeeper(form);
+    // A window manager that places a window late, by its client area, once left a form
+    // with its title bar at y = -20.
+    forms::KeepPlacement(form, QStringLiteral("vbScreenKeeper"), KeepOnScreen);
     delete form->findChild<FramePlacer *>(QStringLiteral("vbFramePlacer"), Qt::FindDirectChildrenOnly);
     const QPoint target(left, top);
     if (form->isVisible() && form->frameGeometry() != form->geometry()) {

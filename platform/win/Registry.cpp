@@ -325,7 +325,7 @@ bool validValueName(const QString &name) {
 }
 } // namespace
 
-void TRegistry::WriteInteger(const QString &name, int value) {
+void TRegistry::write(const QString &name, TRegDataType type, const QString &text) {
     Data d;
     if (!validValueName(name)) throw ERegistryException(setFailed(name));
     if (!load(d)) {
@@ -333,21 +333,13 @@ void TRegistry::WriteInteger(const QString &name, int value) {
         throw ERegistryException(setFailed(name));
     }
     Value *v = d.find(name);
-    d.put({v ? v->name : name, rdInteger, QString::number(value)});
+    d.put({v ? v->name : name, type, text});
     if (!save(d)) throw ERegistryException(setFailed(name));
 }
 
-void TRegistry::WriteString(const QString &name, const QString &value) {
-    Data d;
-    if (!validValueName(name)) throw ERegistryException(setFailed(name));
-    if (!load(d)) {
-        if (lastWriteError_.isEmpty()) lastWriteError_ = QStringLiteral("Cannot read %1").arg(currentFile_);
-        throw ERegistryException(setFailed(name));
-    }
-    Value *v = d.find(name);
-    d.put({v ? v->name : name, rdString, value});
-    if (!save(d)) throw ERegistryException(setFailed(name));
-}
+void TRegistry::WriteInteger(const QString &name, int value) { write(name, rdInteger, QString::number(value)); }
+
+void TRegistry::WriteString(const QString &name, const QString &value) { write(name, rdString, value); }
 
 bool TRegistry::DeleteValue(const QString &name) {
     Data d;

@@ -101,6 +101,9 @@ private:
     struct Data;
     bool load(Data &out) const;
     bool save(const Data &in) const;
+    // Sets the value `name` of the open key; raises (LastWriteError says why) when it
+    // cannot be stored.
+    void write(const QString &name, TRegDataType type, const QString &text);
     static QString rootName(HKEY root);
 
     HKEY root_;
