@@ -251,8 +251,11 @@ TEST(HygroVadroLogger, PortVanishingEndsTheDownloadAndKeepsTheLastSets) {
 
 TEST(HygroVadroLogger, BlockDownloadOfAMeterSendingForEverEndsAtTheAnnouncedLength) {
     // 1536 bytes announced (24 blocks); after them the meter goes on with valid blocks.
-    HygroSim meter(
-        {"--model", "586", "--ident", "1", "--sets", "1", "--records", "100", "--pad-to", "1536", "--blocks-for-ever"});
+    // At the line's pace: a meter that answered each block at once could have the next
+    // one queued whenever the download looks, which then never waits in the event loop
+    // and the watch below never sees the progress window.
+    HygroSim meter({"--model", "586", "--ident", "1", "--sets", "1", "--records", "100", "--pad-to", "1536",
+                    "--blocks-for-ever", "--paced"});
     auto main = startVadro({meter.path()});
     ASSERT_TRUE(LinkUp);
 
