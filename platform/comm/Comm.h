@@ -209,4 +209,9 @@ BOOL GetCommModemStatus(HANDLE h, DWORD *modemStatus);
 // machine's serial ports with hardware behind them, as device paths in a stable order.
 std::vector<std::string> EnumSerialPorts();
 
+// The folder in which the machine's serial ports are looked up (sysfs' tty class).
+// Tests point it at a folder of their own: run as root, a search would otherwise open
+// the machine's real ports (a console on ttyS0), write to them and set their lines.
+void SetTtyClassFolder(const std::string &folder);
+
 } // namespace win

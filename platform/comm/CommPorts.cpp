@@ -34,10 +34,15 @@ bool hasUart(const fs::path &ttyClassEntry) {
     return type != 0;
 }
 
+std::string &ttyClassFolder() {
+    static std::string folder = "/sys/class/tty";
+    return folder;
+}
+
 std::vector<std::string> hardwarePorts() {
     std::vector<std::string> names;
     std::error_code ec;
-    for (fs::directory_iterator it("/sys/class/tty", ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(ttyClassFolder(), ec), end; !ec && it != end; it.increment(ec)) {
         const fs::directory_entry &entry = *it;
         const fs::path driver = entry.path() / "device" / "driver";
         if (!fs::exists(driver, ec)) continue; // virtual consoles, ptys
@@ -54,6 +59,8 @@ std::vector<std::string> hardwarePorts() {
 }
 
 } // namespace
+
+void SetTtyClassFolder(const std::string &folder) { ttyClassFolder() = folder; }
 
 std::vector<std::string> EnumSerialPorts() {
     std::vector<std::string> ports;

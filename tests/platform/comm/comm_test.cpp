@@ -1007,7 +1007,20 @@ TEST(CommEvents, DiffOfTwoSnapshots) {
     }
 }
 
+// A test program lists no port of the machine: a search as root would write to it (the
+// console on ttyS0) and set its line.
+TEST(CommPorts, TestProgramsListNoMachinePort) {
+    unsetenv("METER_PORTS");
+    EXPECT_EQ(EnumSerialPorts(), std::vector<std::string>{});
+}
+
 TEST(CommPorts, EnvironmentPortsComeFirstInTheirOrder) {
+    // The machine's own ports after them (the test programs list none): listing reads
+    // sysfs and opens no device.
+    SetTtyClassFolder("/sys/class/tty");
+    struct Restore {
+        ~Restore() { SetTtyClassFolder("/nonexistent/no-ttys"); }
+    } restore;
     setenv("METER_PORTS", "/tmp/simB:/tmp/simA::/tmp/simB", 1);
     const auto ports = EnumSerialPorts();
     unsetenv("METER_PORTS");
