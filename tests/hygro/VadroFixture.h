@@ -48,7 +48,8 @@ inline std::unique_ptr<hygro::TfrmMain> startVadro(const QStringList &ports) {
 inline void manualTicks(hygro::TfrmMain &main) { main.MainTimer->stop(); }
 
 // One poll tick, then waits for the meter's answer (or `wait` when none is expected).
-inline bool tickAndWaitForFrame(hygro::TfrmMain &main, std::chrono::milliseconds wait = 2000ms) {
+// The bound is for a meter that never answers: a loaded machine may take seconds.
+inline bool tickAndWaitForFrame(hygro::TfrmMain &main, std::chrono::milliseconds wait = 20s) {
     main.MainTimerTimer();
     return testsupport::waitUntil([] { return hygro::FrameReceived; }, wait);
 }

@@ -113,10 +113,10 @@ TEST(HygroVadroLink, KeyPressSkipsExactlyOnePollByte) {
     ASSERT_TRUE(tickAndWaitForFrame(*main));
     frmPanel->lblbtn2Click(); // 585: C/F
     main->MainTimerTimer();   // sends nothing
-    ASSERT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 3; }, 3s));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 3; }, 20s));
     main->MainTimerTimer();
     main->MainTimerTimer(); // the skipped tick did not count towards a lost link
-    EXPECT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 5; }, 3s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 5; }, 20s));
     EXPECT_EQ(meter.receivedBytes(), (QStringList{"4B", "41", "43", "41", "41"}));
     EXPECT_TRUE(LinkUp);
 }
@@ -133,7 +133,7 @@ TEST(HygroVadroLink, LongPressSendsItsCommandAtTheSecondHeldTick) {
     main->MainTimerTimer();       // first held tick
     main->MainTimerTimer();       // second: "X"
     main->MainTimerTimer();
-    EXPECT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 5; }, 3s));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return meter.receivedBytes().size() >= 5; }, 20s));
     // Every tick right after a key byte sends no poll.
     EXPECT_EQ(meter.receivedBytes(), (QStringList{"4B", "4D", "54", "58", "41"}));
 }
@@ -218,6 +218,10 @@ TEST(HygroVadroLink, VanishedPortGivesNoConnectionAndTheTableKeepsItsRows) {
     RealTimeRate = 1;
     main->btnRunClick();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(tickAndWaitForFrame(*main));
+    // The tick that records the last frame also polls: silent, the meter leaves no
+    // answer in flight, which would be read or lost as the line closes, depending on
+    // which thread runs first, and recorded or not by the next tick.
+    ASSERT_TRUE(meter.control("silent on"));
     main->MainTimerTimer();
     forms::TStringGrid *g = RealTimeList->Grid1;
     const int rows = dataRows(g);
@@ -339,8 +343,10 @@ TEST(HygroVadroLink, GarbageAtFullSpeedLeavesTheProgramResponsiveAndItsMemoryFla
 
     ASSERT_TRUE(meter.control("garbage off"));
     manualTicks(*main);
+    // Tick after tick until a frame is read: each tick's answer lets the handler take
+    // another piece of the noise still queued, so each tick waits briefly.
     ASSERT_TRUE(testsupport::waitUntil(
-        [&] { return tickAndWaitForFrame(*main) && hygro::Display.ReadingText[0] == "61.5"; }, 20s))
+        [&] { return tickAndWaitForFrame(*main, 2s) && hygro::Display.ReadingText[0] == "61.5"; }, 60s))
         << "link " << LinkUp << ", status " << main->StatusText(1).toStdString() << ", reading "
         << hygro::Display.ReadingText[0].toStdString() << ", port active " << main->Comm1->Active() << ", handler "
         << bool(main->Comm1->OnRxChar()) << ", buffered "

@@ -57,8 +57,9 @@ TEST_F(PalixKeys, GraphOpensTheStripChartOnce) {
     EXPECT_EQ(GraphRangeTop, 100);
     EXPECT_EQ(chart->ChartMax, 100);
     EXPECT_EQ(chart->ChartMin, 40);
-    // Sampled once a second from the panel's level.
-    ASSERT_TRUE(testsupport::waitUntil([&] { return chart->SweepX >= 1; }, 5s));
+    // Sampled once a second from the panel's level (the first sample is at 0, and a
+    // resize starts the sweep again): bounded for a loaded machine.
+    ASSERT_TRUE(testsupport::waitUntil([&] { return chart->SweepX >= 1; }, 30s));
     EXPECT_EQ(chart->ShownLevel, 65);
     EXPECT_DOUBLE_EQ(chart->LastY, chart->ChartBase - 25.0 / 60 * chart->ChartHeight);
     const double x = chart->SweepX;

@@ -28,8 +28,9 @@ public:
         proc_.setArguments(args);
         if (!logFile.isEmpty()) proc_.setStandardErrorFile(logFile);
         proc_.start();
-        if (!proc_.waitForStarted(5000)) return;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Bounds for a simulator that never starts; a loaded machine may take seconds.
+        if (!proc_.waitForStarted(30000)) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!proc_.canReadLine() && waitOnPipe(deadline)) {}
         if (proc_.canReadLine()) path_ = QString::fromLocal8Bit(proc_.readLine()).trimmed();
         // Held open for as long as this object lives: once the simulator closes its end

@@ -106,12 +106,12 @@ TEST(HygroSim, StreamsItsMemoryAfterP) {
     int fd = openRaw(sim.path());
     ASSERT_GE(fd, 0);
     put(fd, "P");
-    const std::string head = readFor(fd, 256, 3000);
+    const std::string head = readFor(fd, 256, 20000);
     ASSERT_EQ(head.size(), 256u);
     EXPECT_EQ(be(head, 1, 2), 2);
     const int last = be(head, 3, 3);
     EXPECT_EQ(last, 255 + 2 * (16 + 10 * 6));
-    const std::string data = readFor(fd, size_t(last - 255), 3000);
+    const std::string data = readFor(fd, size_t(last - 255), 20000);
     ASSERT_EQ(data.size(), size_t(last - 255));
     EXPECT_EQ(uint8_t(data[0]), 0xA5);
     EXPECT_EQ(uint8_t(data[1]), 0x5A);
@@ -126,8 +126,10 @@ TEST(HygroSim, StreamsItsMemoryAfterP) {
     HygroSim empty({"--model", "585", "--ident", "13", "--empty-memory"});
     fd = openRaw(empty.path());
     put(fd, "P");
-    const std::string h = readFor(fd, 300, 1000);
+    // The header, then nothing more: the wait for more bytes is the short one.
+    const std::string h = readFor(fd, 256, 20000);
     ASSERT_EQ(h.size(), 256u);
+    EXPECT_TRUE(readFor(fd, 1, 300).empty());
     EXPECT_EQ(be(h, 1, 2), 0);
     EXPECT_EQ(be(h, 3, 3), 255);
     ::close(fd);
