@@ -439,13 +439,7 @@ TEST_F(PalixRecord, FileListGridsScrollTogether) {
     QByteArray data = "h\r\n";
     for (int i = 1; i <= 200; ++i)
         data += QByteArray::number(i) + "\t2026/12/09 08:58:07\t" + QByteArray::number(40 + i % 50) + ".0\t\r\n";
-    QFile f(dir + "/long.slm");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    f.close();
-    forms::DialogScript().pushFile(dir + "/long.slm");
-    press(p, "Open");
-    FileList *list = FileListForm();
+    FileList *list = openFile(p, "long.slm", data);
     // Laid out: the scroll bar reaches the row the user drags to.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return list->isVisible() && list->GridN(2)->verticalScrollBar()->maximum() >= 57; }));
