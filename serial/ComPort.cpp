@@ -335,10 +335,10 @@ void TCustomComPort::OpenDevice() {
             d.prioritySaved = true;
             setProcessNice(niceOfClass(priorityClass_));
         }
-        d.readEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-        CheckResult(d.readEvent != nullptr);
-        d.writeEvent = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-        CheckResult(d.writeEvent != nullptr);
+        d.read.event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+        CheckResult(d.read.event != nullptr);
+        d.write.event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+        CheckResult(d.write.event != nullptr);
         const QByteArray name = deviceName_.toLocal8Bit();
         d.handle = CreateFileA(name.constData(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -381,13 +381,13 @@ void TCustomComPort::CloseDevice() {
         CloseHandle(d.handle);
         d.handle = INVALID_HANDLE_VALUE;
     }
-    if (d.writeEvent) {
-        CloseHandle(d.writeEvent);
-        d.writeEvent = nullptr;
+    if (d.write.event) {
+        CloseHandle(d.write.event);
+        d.write.event = nullptr;
     }
-    if (d.readEvent) {
-        CloseHandle(d.readEvent);
-        d.readEvent = nullptr;
+    if (d.read.event) {
+        CloseHandle(d.read.event);
+        d.read.event = nullptr;
     }
     if (d.prioritySaved) {
         setProcessNice(d.savedNice);

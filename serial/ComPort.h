@@ -129,6 +129,7 @@ class TCustomComPort;
 class TComThread;
 struct TComLink;
 struct TComDevice;
+struct TComTransfer;
 
 class EComError : public forms::Exception {
 public:
@@ -396,8 +397,11 @@ private:
         ApplyEventMask();
     }
     bool isOpen() const;
-    void waitForRead();
-    void waitForWrite();
+    // Waits for the direction's transfer under way; one cut short is a time-out.
+    void waitFor(TComTransfer &transfer);
+    // Starts `length` bytes on the direction once its last transfer is done; with
+    // waitOnCompletion it returns with this one done too.
+    void startTransfer(TComTransfer &transfer, void *buffer, int length, bool waitOnCompletion, bool write);
     void closeNow();
 
     bool activeFlag_ = false;

@@ -12,30 +12,40 @@ using namespace win;
 
 // ---- data --------------------------------------------------------------------------
 
-bool TCustomComPort::ReadPending() const {
-    return device_->readEvent && WaitForSingleObject(device_->readEvent, 0) != WAIT_OBJECT_0;
+namespace {
+
+bool pending(const TComTransfer &transfer) {
+    return transfer.event && WaitForSingleObject(transfer.event, 0) != WAIT_OBJECT_0;
 }
 
-bool TCustomComPort::WritePending() const {
-    return device_->writeEvent && WaitForSingleObject(device_->writeEvent, 0) != WAIT_OBJECT_0;
-}
+} // namespace
 
-void TCustomComPort::waitForRead() {
-    if (ReadPending()) {
+bool TCustomComPort::ReadPending() const { return pending(device_->read); }
+
+bool TCustomComPort::WritePending() const { return pending(device_->write); }
+
+void TCustomComPort::waitFor(TComTransfer &transfer) {
+    if (pending(transfer)) {
         DWORD transferred = 0;
-        CheckResult(GetOverlappedResult(device_->handle, &device_->readOverlapped, &transferred, TRUE));
-        if (int(transferred) != device_->readLength) RaiseError(0, QStringLiteral("Timeout"));
+        CheckResult(GetOverlappedResult(device_->handle, &transfer.overlapped, &transferred, TRUE));
+        if (int(transferred) != transfer.length) RaiseError(0, QStringLiteral("Timeout"));
     }
     CheckLineErrors();
 }
 
-void TCustomComPort::waitForWrite() {
-    if (WritePending()) {
-        DWORD transferred = 0;
-        CheckResult(GetOverlappedResult(device_->handle, &device_->writeOverlapped, &transferred, TRUE));
-        if (int(transferred) != device_->writeLength) RaiseError(0, QStringLiteral("Timeout"));
-    }
-    CheckLineErrors();
+void TCustomComPort::startTransfer(TComTransfer &transfer, void *buffer, int length, bool waitOnCompletion,
+                                   bool write) {
+    waitFor(transfer);
+    transfer.length = length;
+    if (length == 0) return;
+    transfer.overlapped = OVERLAPPED{};
+    transfer.overlapped.hEvent = transfer.event;
+    ResetEvent(transfer.event);
+    const HANDLE handle = device_->handle;
+    DWORD transferred = 0;
+    CheckResult(write ? WriteFile(handle, buffer, DWORD(length), &transferred, &transfer.overlapped)
+                      : ReadFile(handle, buffer, DWORD(length), &transferred, &transfer.overlapped));
+    if (waitOnCompletion) waitFor(transfer);
 }
 
 void TCustomComPort::Read(void *Buffer, int Length, bool WaitOnCompletion) {
@@ -44,17 +54,7 @@ void TCustomComPort::Read(void *Buffer, int Length, bool WaitOnCompletion) {
     if (Length < 0)
         RaiseError(int(ERROR_INVALID_PARAMETER), QString::fromStdString(SysErrorMessage(ERROR_INVALID_PARAMETER)));
     if (beforeRead_) fire(beforeRead_, this, Buffer, Length, WaitOnCompletion);
-    waitForRead();
-    TComDevice &d = *device_;
-    d.readLength = Length;
-    if (Length != 0) {
-        d.readOverlapped = OVERLAPPED{};
-        d.readOverlapped.hEvent = d.readEvent;
-        ResetEvent(d.readEvent);
-        DWORD transferred = 0;
-        CheckResult(ReadFile(d.handle, Buffer, DWORD(Length), &transferred, &d.readOverlapped));
-        if (WaitOnCompletion) waitForRead();
-    }
+    startTransfer(device_->read, Buffer, Length, WaitOnCompletion, false);
     if (afterRead_) fire(afterRead_, this, Buffer, Length, WaitOnCompletion);
 }
 
@@ -64,17 +64,7 @@ void TCustomComPort::Write(const void *Buffer, int Length, bool WaitOnCompletion
         RaiseError(int(ERROR_INVALID_PARAMETER), QString::fromStdString(SysErrorMessage(ERROR_INVALID_PARAMETER)));
     void *buffer = const_cast<void *>(Buffer);
     if (beforeWrite_) fire(beforeWrite_, this, buffer, Length, WaitOnCompletion);
-    waitForWrite();
-    TComDevice &d = *device_;
-    d.writeLength = Length;
-    if (Length != 0) {
-        d.writeOverlapped = OVERLAPPED{};
-        d.writeOverlapped.hEvent = d.writeEvent;
-        ResetEvent(d.writeEvent);
-        DWORD transferred = 0;
-        CheckResult(WriteFile(d.handle, Buffer, DWORD(Length), &transferred, &d.writeOverlapped));
-        if (WaitOnCompletion) waitForWrite();
-    }
+    startTransfer(device_->write, buffer, Length, WaitOnCompletion, true);
     if (afterWrite_) fire(afterWrite_, this, buffer, Length, WaitOnCompletion);
 }
 

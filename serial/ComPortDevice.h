@@ -15,14 +15,17 @@
 
 namespace serial {
 
+// One direction's overlapped transfer: its event, its record and the length asked for.
+struct TComTransfer {
+    win::HANDLE event = nullptr;
+    win::OVERLAPPED overlapped{};
+    int length = 0;
+};
+
 struct TComDevice {
     win::HANDLE handle = win::INVALID_HANDLE_VALUE;
-    win::HANDLE readEvent = nullptr;
-    win::HANDLE writeEvent = nullptr;
-    win::OVERLAPPED readOverlapped{};
-    win::OVERLAPPED writeOverlapped{};
-    int readLength = 0;
-    int writeLength = 0;
+    TComTransfer read;
+    TComTransfer write;
     bool prioritySaved = false;
     int savedNice = 0;
 };

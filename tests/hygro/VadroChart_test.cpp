@@ -757,23 +757,8 @@ TEST(HygroVadroChart, PrintingAChartKeepsThePageTheUserChoseAndLeavesThePrinterA
 
 namespace {
 
-// Runs `act` on the "Graphing Progress" window once its bar has passed `position`.
 void whenGraphingPasses(int position, const std::function<void(TfrmScope &)> &act) {
-    auto *poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, position, act] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *scope = dynamic_cast<TfrmScope *>(w);
-            if (!scope || !scope->isVisible() || scope->windowTitle() != "Graphing Progress" ||
-                scope->Progress1->value() < position)
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            act(*scope);
-            return;
-        }
-    });
-    poll->start();
+    whenProgressPasses(QStringLiteral("Graphing Progress"), position, act);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -64,6 +65,24 @@ inline void answerScope(const std::function<void(hygro::TfrmScope &)> &answer) {
         poll->stop();
         poll->deleteLater();
         answer(*scope);
+    });
+    poll->start();
+}
+
+// Runs `act` on the progress window captioned `title` once its bar has passed `position`.
+inline void whenProgressPasses(const QString &title, int position, const std::function<void(hygro::TfrmScope &)> &act) {
+    auto *poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, title, position, act] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            auto *scope = dynamic_cast<hygro::TfrmScope *>(w);
+            if (!scope || !scope->isVisible() || scope->windowTitle() != title || scope->Progress1->value() < position)
+                continue;
+            poll->stop();
+            poll->deleteLater();
+            act(*scope);
+            return;
+        }
     });
     poll->start();
 }

@@ -351,23 +351,8 @@ struct A4Pdf {
     QPageSize paper;
 };
 
-// Runs `act` on the "Printing Progress" window once its bar has passed `position`.
 void whenPrintingPasses(int position, const std::function<void(TfrmScope &)> &act) {
-    auto *poll = new QTimer;
-    poll->setInterval(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, position, act] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *scope = dynamic_cast<TfrmScope *>(w);
-            if (!scope || !scope->isVisible() || scope->windowTitle() != "Printing Progress" ||
-                scope->Progress1->value() < position)
-                continue;
-            poll->stop();
-            poll->deleteLater();
-            act(*scope);
-            return;
-        }
-    });
-    poll->start();
+    whenProgressPasses(QStringLiteral("Printing Progress"), position, act);
 }
 
 } // namespace

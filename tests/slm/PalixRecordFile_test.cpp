@@ -8,6 +8,7 @@
 #include "slm/SlmFile.h"
 #include "slm/core/SlmFormat.h"
 #include "support/FormsSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <cstring>
 #include <ostream>
 #include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -484,15 +484,12 @@ TEST(SlmRecordFile, AFullDiskTakesThePieceBackAndTheRetryWrites) {
     const qint64 before = QFileInfo(path).size();
 
     // The file may not grow past half of the next line: the write stops inside it.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = rlim_t(before + line.size() / 2);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int error = errorOf([&] { file.WriteLine(SlmRecordLine(2, "2026/12/09 08:58:08", "85.4")); });
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
+    int error = 0;
+    {
+        testsupport::SmallDisk small{rlim_t(before + line.size() / 2)};
+        ASSERT_TRUE(small.ok());
+        error = errorOf([&] { file.WriteLine(SlmRecordLine(2, "2026/12/09 08:58:08", "85.4")); });
+    }
     EXPECT_EQ(error, 61);
     EXPECT_EQ(QFileInfo(path).size(), before); // no half line left behind
 

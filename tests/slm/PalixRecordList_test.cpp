@@ -4,14 +4,11 @@
 // the data list's save, and the list printouts.
 
 #include "PalixRecordSupport.h"
+#include "support/SmallDisk.h"
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QScrollBar>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 using namespace slm;
 using namespace std::chrono_literals;
@@ -218,15 +215,11 @@ TEST_F(PalixRecord, AFailedWriteIsShownAndTheSampleTakenAgain) {
     ASSERT_EQ(RecordNo, 1);
 
     // The disk is full: nothing of the line stays, the panel says so, the counter waits.
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit full = old;
-    full.rlim_cur = rlim_t(QFileInfo(path).size());
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
-    ticks(p, 2);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, SIG_DFL);
+    {
+        testsupport::SmallDisk full{rlim_t(QFileInfo(path).size())};
+        ASSERT_TRUE(full.ok());
+        ticks(p, 2);
+    }
     EXPECT_EQ(RecordNo, 1);
     EXPECT_TRUE(p->LblRec->text().contains("NOT SAVED")) << p->LblRec->text().toStdString();
     EXPECT_TRUE(p->LblRec->text().contains("Disk full"));
@@ -446,13 +439,7 @@ TEST_F(PalixRecord, FileListGridsScrollTogether) {
     QByteArray data = "h\r\n";
     for (int i = 1; i <= 200; ++i)
         data += QByteArray::number(i) + "\t2026/12/09 08:58:07\t" + QByteArray::number(40 + i % 50) + ".0\t\r\n";
-    QFile f(dir + "/long.slm");
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(data);
-    f.close();
-    forms::DialogScript().pushFile(dir + "/long.slm");
-    press(p, "Open");
-    FileList *list = FileListForm();
+    FileList *list = openFile(p, "long.slm", data);
     // Laid out: the scroll bar reaches the row the user drags to.
     ASSERT_TRUE(testsupport::waitUntil(
         [&] { return list->isVisible() && list->GridN(2)->verticalScrollBar()->maximum() >= 57; }));

@@ -26,13 +26,7 @@ protected:
         for (int i = 0; i < levels.size(); ++i)
             data += QByteArray::number(i + 1) + "\t2026/12/09 08:58:07\t" + levels[i].toLatin1() + "\t\r\n";
         data += "*" + settings + "\r\n**Max\r\n***Min\r\n";
-        QFile f(dir + "/plot.slm");
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-        f.close();
-        forms::DialogScript().pushFile(dir + "/plot.slm");
-        press(p, "Open");
-        return FileListForm();
+        return openFile(p, "plot.slm", data);
     }
     // The plot of the open file, once its curve is drawn.
     static ListPlot *plot(FileList *f) {

@@ -94,11 +94,16 @@ protected:
             data += QByteArray::number(i) + "\t" + first.addSecs(i - 1).toString("yyyy/MM/dd hh:mm:ss").toLatin1() +
                     "\t" + QByteArray::number(60 + i % 40) + ".5\t\r\n";
         data += "*Time: FAST   Frequency: A   Range: 30-90\r\n**Max : 70.5 dB ----x\r\n***Min : 61.5 dB ----y\r\n";
-        QFile f(dir + "/ten.slm");
+        return openFile(p, "ten.slm", data);
+    }
+
+    // `data` as the file `name` in the test's folder, opened with the Open key.
+    slm::FileList *openFile(slm::Panel *p, const QString &name, const QByteArray &data) {
+        QFile f(dir + "/" + name);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
         f.close();
-        forms::DialogScript().pushFile(dir + "/ten.slm");
+        forms::DialogScript().pushFile(dir + "/" + name);
         press(p, "Open");
         return slm::FileListForm();
     }

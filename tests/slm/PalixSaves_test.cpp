@@ -6,42 +6,29 @@
 #include "platform/forms/NamedPipe.h"
 #include "slm/Ln.h"
 #include "support/FormsSupport.h"
+#include "support/SmallDisk.h"
 
 #include <QFileInfo>
 
 #include <memory>
 #include <vector>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using namespace slm;
+using testsupport::SmallDisk;
 
 namespace {
 
-// While it lives, no file of this process grows past `bytes` (EFBIG, as a full disk
-// gives ENOSPC).
-class SmallDisk {
-public:
-    explicit SmallDisk(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+class PalixSaves : public PalixRecord {
+protected:
+    // Rows 1 to `rows` in the data list, a minute apart from 10:01:05, each at 61.0.
+    static void fillDataList(DataList *data, int rows) {
+        for (int i = 1; i <= rows; ++i) {
+            data->GridN(0)->AddItem(QString::number(i));
+            data->GridN(1)->AddItem("2026/12/09 10:0" + QString::number(i) + ":05");
+            data->GridN(2)->AddItem("61.0");
+        }
     }
-    ~SmallDisk() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    bool ok_ = false;
 };
-
-class PalixSaves : public PalixRecord {};
 
 TEST_F(PalixSaves, EachSaySoAndKeepsItsRows) {
     SlmSim sim({"--level", "61.0"});
@@ -51,11 +38,7 @@ TEST_F(PalixSaves, EachSaySoAndKeepsItsRows) {
     List *list = ListForm();
     ASSERT_GE(list->Grid->Rows(), 3);
     DataList *data = DataListForm();
-    for (int i = 1; i <= 3; ++i) {
-        data->GridN(0)->AddItem(QString::number(i));
-        data->GridN(1)->AddItem("2026/12/09 10:0" + QString::number(i) + ":05");
-        data->GridN(2)->AddItem("61.0");
-    }
+    fillDataList(data, 3);
     Ln *ln = LnForm();
 
     struct Case {
@@ -145,9 +128,7 @@ TEST_F(PalixSaves, WhatIsNoFileIsRefusedAndSaid) {
     ticks(p, 3);
     List *list = ListForm();
     DataList *data = DataListForm();
-    data->GridN(0)->AddItem("1");
-    data->GridN(1)->AddItem("2026/12/09 10:01:05");
-    data->GridN(2)->AddItem("61.0");
+    fillDataList(data, 1);
     Ln *ln = LnForm();
     const QString pipePath = dir + "/pipe.slm";
     NamedPipe pipe(pipePath);
