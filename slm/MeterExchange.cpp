@@ -22,12 +22,7 @@ bool ResyncMeter(vb::MSComm &COM, double probeSeconds, const std::function<bool(
     const auto stop = [&] { return vb::Ended() || (abandon && abandon()); };
     if (stop()) return false;
     Handshake handshake(probeSeconds);
-    const auto received = [&](const QByteArray &bytes) { handshake.receive(bytes); };
-    for (;;) {
-        const MeterStep step = handshake.next(COM.InBufferCount());
-        if (step.kind == MeterStep::Done) return true;
-        if (RunLineStep(COM, step, received) && stop()) return false;
-    }
+    return RunExchange(COM, handshake, stop);
 }
 
 bool SendMeterCommand(vb::MSComm &COM, const QByteArray &command) {

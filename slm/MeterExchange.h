@@ -15,6 +15,17 @@ namespace slm {
 // caller asks whether its exchange can go on.
 bool RunLineStep(vb::MSComm &COM, const MeterStep &step, const std::function<void(const QByteArray &)> &received);
 
+// Runs `exchange` (one that only speaks on the line) on COM to its end: true then;
+// false as soon as `stop`, asked after every wait, says so.
+template <class Exchange> bool RunExchange(vb::MSComm &COM, Exchange &exchange, const std::function<bool()> &stop) {
+    const auto received = [&](const QByteArray &bytes) { exchange.receive(bytes); };
+    for (;;) {
+        const MeterStep step = exchange.next(COM.InBufferCount());
+        if (step.kind == MeterStep::Done) return true;
+        if (RunLineStep(COM, step, received) && stop()) return false;
+    }
+}
+
 // The handshake. Returns true once the meter answered; false when the program is
 // ending (End was called inside a wait), in which case the caller must return at once,
 // or when `abandon`, asked after every probe, says the caller no longer waits.

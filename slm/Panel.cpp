@@ -418,9 +418,7 @@ void Panel::LblCOM_Click() {
 void Panel::Timer1_Timer() {
     if (!COM.PortOpen()) return;
     LiveFramePick pick;
-    const auto received = [&](const QByteArray &bytes) { pick.receive(bytes); };
-    for (MeterStep step; (step = pick.next(COM.InBufferCount())).kind != MeterStep::Done;)
-        if (RunLineStep(COM, step, received) && (vb::Ended() || !COM.PortOpen())) return;
+    if (!RunExchange(COM, pick, [this] { return vb::Ended() || !COM.PortOpen(); })) return;
     if (pick.lost()) {
         NoDataRoutine();
         return;
