@@ -43,11 +43,10 @@ MeterStep MemoryDownload::imageEnd(bool again) {
     return MeterStep::delay(0.5);
 }
 
-MeterStep MemoryDownload::restart(State command, int waiting) {
+void MemoryDownload::shakeBefore(State command) {
     handshake_ = Handshake();
     shaking_ = true;
     state_ = command;
-    return next(waiting);
 }
 
 MeterStep MemoryDownload::next(int waiting) {
@@ -57,7 +56,10 @@ MeterStep MemoryDownload::next(int waiting) {
         case State::SizeDelay: state_ = State::SizeAsk; return MeterStep::delay(0.02);
         case State::SizeAsk: return ask(State::SizeAsked);
         case State::SizeAsked:
-            if (used_) return restart(State::SizeCommand, waiting);
+            if (used_) {
+                shakeBefore(State::SizeCommand);
+                return next(waiting);
+            }
             state_ = State::SizeRead;
             return MeterStep::read();
         case State::SizeRead:
@@ -67,11 +69,7 @@ MeterStep MemoryDownload::next(int waiting) {
 
         // The pointer: the input dropped, the query, then events until six bytes are
         // there; made again while the line was used, and after 0.5 s while unframed.
-        case State::PointerStart:
-            handshake_ = Handshake();
-            shaking_ = true;
-            state_ = State::PointerCommand;
-            return MeterStep::discard();
+        case State::PointerStart: shakeBefore(State::PointerCommand); return MeterStep::discard();
         case State::PointerCommand: return command(waiting, PointerQuery, State::PointerDelay);
         case State::PointerDelay: state_ = State::PointerWait; return MeterStep::delay(0.02);
         case State::PointerWait:
@@ -107,9 +105,7 @@ MeterStep MemoryDownload::next(int waiting) {
         // round of events until the data length is in.
         case State::ImageStart:
             image_.clear();
-            handshake_ = Handshake();
-            shaking_ = true;
-            state_ = State::ImageCommand;
+            shakeBefore(State::ImageCommand);
             return MeterStep::discard();
         case State::ImageCommand: return command(waiting, ImageRequest, State::ImageDelay);
         case State::ImageDelay: state_ = State::ImageAsk; return MeterStep::delay(0.2);

@@ -66,8 +66,9 @@ private:
         Finish,
         Done,
     };
-    // A new handshake, then `command`; then `after`.
-    MeterStep restart(State command, int waiting);
+    // A new handshake, before the step `command`.
+    void shakeBefore(State command);
+    // The handshake, then `command`; then `after`.
     MeterStep command(int waiting, const QByteArray &command, State after);
     MeterStep ask(State after);
     // The end of one image request: the sets, or the request again after 0.5 s.
