@@ -112,14 +112,19 @@ QString DecodedSet::stampOf(std::int64_t i) const {
     return vb::Format(start_.addSecs((i - 1) * step_), "yyyy/mm/dd hh:nn:ss");
 }
 
+std::optional<unsigned> DecodedSet::tenthsOf(std::int64_t i) const {
+    const int high = byteAt(bytes_, 2 * i + 49), low = byteAt(bytes_, 2 * i + 50);
+    if (high < 0 || low < 0) return std::nullopt;
+    return unsigned(high) * 256u + unsigned(low);
+}
+
 DecodedRecord DecodedSet::Record(std::int64_t i) const {
     DecodedRecord r;
     r.Stamp = stampOf(i);
-    const int high = byteAt(bytes_, 2 * i + 49), low = byteAt(bytes_, 2 * i + 50);
-    if (high < 0 || low < 0)
-        r.Damaged = true;
+    if (const std::optional<unsigned> tenths = tenthsOf(i))
+        r.Level = LevelTextOf(*tenths);
     else
-        r.Level = LevelTextOf(unsigned(high) * 256u + unsigned(low));
+        r.Damaged = true;
     return r;
 }
 
@@ -147,19 +152,18 @@ DecodedSet DecodeDataSet(const QByteArray &set, double sampling, int pcYear, std
     out.Shown = std::min(out.RecordCount, std::max<std::int64_t>(0, maxRecords));
     double maxValue = 0, minValue = 150;
     for (std::int64_t i = 1; i <= out.RecordCount; ++i) {
-        const int high = byteAt(set, 2 * i + 49), low = byteAt(set, 2 * i + 50);
-        if (high < 0 || low < 0) {
+        const std::optional<unsigned> tenths = out.tenthsOf(i);
+        if (!tenths) {
             ++out.DamagedRecords;
             continue;
         }
-        const unsigned tenths = unsigned(high) * 256u + unsigned(low);
-        const ExtremeChange change = TakeExtreme(tenths / 10.0, maxValue, minValue);
+        const ExtremeChange change = TakeExtreme(*tenths / 10.0, maxValue, minValue);
         if (change.Max) {
-            out.MaxLevel = LevelTextOf(tenths);
+            out.MaxLevel = LevelTextOf(*tenths);
             out.MaxStamp = out.stampOf(i);
         }
         if (change.Min) {
-            out.MinLevel = LevelTextOf(tenths);
+            out.MinLevel = LevelTextOf(*tenths);
             out.MinStamp = out.stampOf(i);
         }
     }

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace slm {
@@ -92,6 +93,8 @@ struct DecodedSet {
 private:
     friend DecodedSet DecodeDataSet(const QByteArray &, double, int, std::int64_t);
     QString stampOf(std::int64_t i) const;
+    // Record i's level in tenths of a dB; nothing when a byte of it is missing.
+    std::optional<unsigned> tenthsOf(std::int64_t i) const;
     QByteArray bytes_;
     QDateTime start_;
     std::int64_t step_ = 0;
