@@ -8,7 +8,6 @@
 #include "slm/core/MeterMemory.h"
 #include "slm/core/MemoryDownload.h"
 #include "Panel.h"
-#include "slm/Rs232.h"
 #include "platform/vb/Interaction.h"
 
 #include <QCloseEvent>
@@ -18,9 +17,6 @@
 #include <QHBoxLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <algorithm>
-#include <cmath>
 
 namespace slm {
 
