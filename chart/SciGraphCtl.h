@@ -25,6 +25,7 @@
 #include "chart/ChartEngineApi.h"
 #include "chart/SciGraphCatalog.h"
 #include "chart/SciGraphEngine.h"
+#include "platform/forms/Graphics.h"
 #include "platform/forms/WinControl.h"
 
 using forms::TObject;
@@ -65,11 +66,8 @@ using TCustomMenu = forms::TEvent<TObject *, int, int>; // MenuIndex, SubmenuInd
 
 namespace scigraph {
 // Colours as the form designer edits them; a system colour reads as its current RGB.
-inline QColor toQColor(forms::TColor c) {
-    const auto v = std::uint32_t(forms::ColorToRGB(c));
-    return QColor(int(v & 0xFF), int(v >> 8 & 0xFF), int(v >> 16 & 0xFF));
-}
-inline forms::TColor fromQColor(const QColor &c) { return forms::TColor(c.red() | c.green() << 8 | c.blue() << 16); }
+inline QColor toQColor(forms::TColor c) { return forms::ColorToQColor(forms::ColorToRGB(c)); }
+inline forms::TColor fromQColor(const QColor &c) { return forms::TColor(forms::QColorToColor(c)); }
 } // namespace scigraph
 
 class SciGraph : public forms::TWinControl {

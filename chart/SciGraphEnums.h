@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 // X(type, members...)
 #define SCIGRAPH_ENUMS(X)                                                                                              \
@@ -119,6 +120,13 @@ struct EnumInfo {
 #define SCIGRAPH_ENUM_INFO(T, ...) EnumInfo{#T, std::array{__VA_ARGS__}.size(), #__VA_ARGS__},
 inline constexpr EnumInfo kEnums[] = {SCIGRAPH_ENUMS(SCIGRAPH_ENUM_INFO)};
 #undef SCIGRAPH_ENUM_INFO
+
+// The entry of an enumeration type by name, or nullptr.
+constexpr const EnumInfo *findEnum(std::string_view name) {
+    for (const EnumInfo &e : kEnums)
+        if (name == e.name) return &e;
+    return nullptr;
+}
 
 // Member count of each type, for range checks of engine codes.
 template <class E> struct EnumSize;

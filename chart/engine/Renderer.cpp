@@ -263,6 +263,11 @@ void drawAxes(const PropertyStore &p, QPainter &g, Layout &L, const Metrics &m, 
     }
 }
 
+// The pen of an annotation line of a line type.
+QPen annotationPen(const Style &s, const QColor &c, int type) {
+    return QPen(c, linePenWidth(s, lineTypeWidth(type)), lineTypeStyle(type));
+}
+
 struct AnnotText {
     QString text;
     QColor color;
@@ -290,8 +295,7 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             QColor c = s.mono || !hasColour ? s.text : fromColorRef(static_cast<std::int32_t>(colour));
             double px = L.x.toPixel(x);
             if (!(px >= L.graph.left() && px <= L.graph.right())) continue;
-            g.setPen(
-                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
+            g.setPen(annotationPen(s, c, static_cast<int>(type)));
             g.drawLine(QPointF(px, L.graph.top()), QPointF(px, L.graph.bottom()));
             std::string text;
             if (p.elemString(id::VertLineAnnotationText, i, text) && !text.empty()) {
@@ -323,8 +327,7 @@ void drawAnnotations(const PropertyStore &p, QPainter &g, Layout &L, const Metri
             // A value far off the scale puts the line and its text far outside, not
             // beyond what a coordinate can hold.
             double py = boundedPixel(L.axes[a].y.toPixel(y));
-            g.setPen(
-                QPen(c, linePenWidth(s, lineTypeWidth(static_cast<int>(type))), lineTypeStyle(static_cast<int>(type))));
+            g.setPen(annotationPen(s, c, static_cast<int>(type)));
             g.drawLine(QPointF(L.graph.left(), py), QPointF(L.graph.right(), py));
             std::string text;
             if (p.elemString(id::HorzLineAnnotationText, i, text) && !text.empty()) {

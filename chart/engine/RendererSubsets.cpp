@@ -20,6 +20,12 @@ namespace {
 const std::int32_t kPalette[] = {0xFF0000, 0x0000FF, 0x008000, 0xFF00FF, 0x008080,
                                  0x800000, 0x000080, 0x808000, 0x800080, 0x00C0C0};
 
+// The line type a subset is drawn with: its own, or in monochrome a dash of its own, as
+// there is no colour to tell the subsets apart.
+int shownLineType(const PropertyStore &p, const Style &s, int subset) {
+    return s.mono ? subset % 5 : subsetLineType(p, subset);
+}
+
 // The outline of a symbol, with the pen and brush as set.
 void drawSymbolShape(QPainter &g, const QPointF &c, int type, double r) {
     switch ((type / 2) % 5) {
@@ -95,9 +101,8 @@ constexpr double kGuard = 4096;
 namespace detail {
 
 QPen subsetPen(const PropertyStore &p, const Style &s, int subset) {
-    int type = subsetLineType(p, subset);
+    const int type = shownLineType(p, s, subset);
     QColor c = s.mono ? s.text : subsetColor(p, subset);
-    if (s.mono) type = subset % 5; // told apart by dashes when there is no colour
     return QPen(c, linePenWidth(s, lineTypeWidth(type)), lineTypeStyle(type), Qt::FlatCap, Qt::MiterJoin);
 }
 
@@ -365,7 +370,7 @@ std::optional<QRect> changedCurves(const PropertyStore &p, const Frame &last, co
         extend(next.points, fromB, toB);
         if (x0 > x1) continue;
         // Around them: the pen, a dot or a symbol.
-        const int pen = lineTypeWidth(s.mono ? k % 5 : subsetLineType(p, k));
+        const int pen = lineTypeWidth(shownLineType(p, s, k));
         const double margin = std::max({symbolRadius(p), 2.5, double(pen)}) + pen + 2;
         const QRectF around = QRectF(QPointF(x0, y0), QPointF(x1, y1)).adjusted(-margin, -margin, margin, margin);
         part |= around.intersected(picture).toAlignedRect();

@@ -28,12 +28,6 @@ const std::vector<Entry> kPublished = {
 #undef SCIGRAPH_ENTRY
 };
 
-bool isEnumeration(const std::string &type) {
-    for (const scigraph::EnumInfo &e : scigraph::kEnums)
-        if (type == e.name) return true;
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -46,7 +40,7 @@ int main(int argc, char **argv) {
         const std::string &n = e.name;
         if (e.type == "bool" || e.type == "int" || e.type == "double" || e.type == "QString") {
             properties += "    Q_PROPERTY(" + e.type + " " + n + " READ " + n + " WRITE Set" + n + ")\n";
-        } else if (isEnumeration(e.type)) {
+        } else if (scigraph::findEnum(e.type)) {
             properties += "    Q_PROPERTY(SciGraphCtl::" + e.type + " " + n + " READ " + n + " WRITE Set" + n + ")\n";
         } else if (e.type == "TColor" || e.type == "float") {
             const std::string qt = e.type == "TColor" ? "QColor" : "double";

@@ -32,12 +32,6 @@ std::map<std::string, const PropertyInfo *> publishedEntries() {
     return m;
 }
 
-const scigraph::EnumInfo *enumInfo(const char *type) {
-    for (const scigraph::EnumInfo &e : scigraph::kEnums)
-        if (std::string(e.name) == type) return &e;
-    return nullptr;
-}
-
 QMetaProperty ownProperty(const char *name) {
     const QMetaObject &mo = SciGraph::staticMetaObject;
     return mo.property(mo.indexOfProperty(name));
@@ -84,7 +78,7 @@ TEST(SciGraphPublished, QtPropertiesAreTheCataloguesPublishedEntries) {
                 const QMetaEnum e = p.enumerator();
                 EXPECT_STREQ(e.name(), info->type);
                 EXPECT_STREQ(e.scope(), "SciGraphCtl");
-                const scigraph::EnumInfo *members = enumInfo(info->type);
+                const scigraph::EnumInfo *members = scigraph::findEnum(info->type);
                 ASSERT_NE(members, nullptr) << info->type;
                 QStringList keys;
                 for (int k = 0; k < e.keyCount(); ++k) {

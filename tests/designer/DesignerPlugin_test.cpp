@@ -41,11 +41,16 @@ QDesignerFormEditorInterface &designerCore() {
     return core;
 }
 
+// A loader that finds our components through the plugin in the build tree, and no other.
+void usePlugin(QUiLoader &loader) {
+    loader.clearPluginPaths();
+    loader.addPluginPath(QFileInfo(QStringLiteral(METER_DESIGNER_PLUGIN)).absolutePath());
+}
+
 // The form as a program reads it: QUiLoader finds our components through the plugin.
 std::unique_ptr<QWidget> loadForm() {
     QUiLoader loader;
-    loader.clearPluginPaths();
-    loader.addPluginPath(QFileInfo(QStringLiteral(METER_DESIGNER_PLUGIN)).absolutePath());
+    usePlugin(loader);
     QFile file(QStringLiteral(METER_TEST_FORM));
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     std::unique_ptr<QWidget> form(loader.load(&file));
@@ -92,8 +97,7 @@ TEST(DesignerPlugin, ListsTheComponentsInTheirGroups) {
 
     // QUiLoader finds them through the same plugin.
     QUiLoader loader;
-    loader.clearPluginPaths();
-    loader.addPluginPath(QFileInfo(QStringLiteral(METER_DESIGNER_PLUGIN)).absolutePath());
+    usePlugin(loader);
     const QStringList available = loader.availableWidgets();
     for (const char *name : {"SciGraph", "TComm", "TVersionInfo"})
         EXPECT_TRUE(available.contains(QString::fromLatin1(name))) << name;

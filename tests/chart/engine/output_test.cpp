@@ -6,6 +6,7 @@
 #include "platform/forms/NamedPipe.h"
 #include "platform/forms/Printer.h"
 #include "support/FormsSupport.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <QClipboard>
@@ -21,8 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace fixture;
 using testsupport::pdfText;
@@ -271,15 +271,12 @@ TEST(ChartOutput, ExportsRefuseWhatIsNoFileAndSayWhyNothingWasWritten) {
             w.findChild<QLineEdit *>("file")->setText(c.file);
             static_cast<QDialog &>(w).accept();
         });
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        if (c.diskBytes != RLIM_INFINITY) small.rlim_cur = c.diskBytes;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        std::optional<testsupport::SmallDisk> disk;
+        if (c.diskBytes != RLIM_INFINITY) {
+            ASSERT_TRUE(disk.emplace(c.diskBytes).ok());
+        }
         const int result = chart::ceExportDialog(h);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
+        disk.reset();
         chart::ceSetDialogScript(nullptr);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
