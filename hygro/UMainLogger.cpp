@@ -50,7 +50,7 @@ private:
 
 void TfrmMain::LoadData1Click() {
     // One download at a time; this keeps away any way in besides the switched-off commands.
-    if (loggerRunning_ || DownloadBusy) return;
+    if (loggerRunning_) return;
     loggerRunning_ = true;
     if (frmDataLogger) {
         frmDataLogger->BringToFront();

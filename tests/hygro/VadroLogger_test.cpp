@@ -287,8 +287,7 @@ TEST(HygroVadroLogger, BlockDownloadOfAMeterSendingForEverEndsAtTheAnnouncedLeng
     EXPECT_EQ(SetCount, 1);
     EXPECT_EQ(MemoryImage.size(), 1536u - 256);
     expectPortHandedBack(*main);
-    QStringList bytes = meter.receivedBytes();
-    bytes = bytes.mid(int(bytes.indexOf("50")) + 1);
+    QStringList bytes = afterLastRequest(meter);
     bytes.removeAll("41");
     QStringList expected(24, "79");
     expected << "51";

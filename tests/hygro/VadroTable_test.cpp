@@ -8,6 +8,7 @@
 #include "hygro/UGraph.h"
 #include "platform/forms/Printer.h"
 #include "support/FormsSupport.h"
+#include "support/SmallDisk.h"
 
 #include <QApplication>
 #include <QDate>
@@ -25,10 +26,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace hygrotest;
 using namespace hygro;
@@ -703,24 +703,22 @@ TEST(HygroVadroTable, AFailedOrEmptySaveSaysSoAndKeepsTheRows) {
             answerRange("50", "60");
         forms::DialogScript().pushAccept(); // the message, which would wait for a user under X
 
-        // The disk takes no more than 100 bytes of any file.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit small = old;
-        if (c.diskFull) small.rlim_cur = 100;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         bool done = false; // the close, the Stop or the save went through
-        if (c.via == TableClose)
-            done = RealTimeList->Close();
-        else if (c.via == Stop)
-            main->btnStopClick();
-        else if (c.via == LoggerClose)
-            done = logger->Close();
-        else
-            done = main->mnuSaveClick();
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, SIG_DFL);
+        {
+            // The disk takes no more than 100 bytes of any file.
+            std::optional<testsupport::SmallDisk> disk;
+            if (c.diskFull) {
+                ASSERT_TRUE(disk.emplace(100).ok());
+            }
+            if (c.via == TableClose)
+                done = RealTimeList->Close();
+            else if (c.via == Stop)
+                main->btnStopClick();
+            else if (c.via == LoggerClose)
+                done = logger->Close();
+            else
+                done = main->mnuSaveClick();
+        }
 
         EXPECT_EQ(testsupport::messagesSaying(c.says), 1);
         EXPECT_FALSE(done);
