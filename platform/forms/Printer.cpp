@@ -188,7 +188,7 @@ void TPrinter::BeginDoc() {
     }
     canvas_.SetPainter(painter_.get());
     currentFile_ = file;
-    jobTookChosenFile_ = takesChosenFile;
+    if (takesChosenFile) fileChosen_ = false; // the dialog's file serves this job alone
     printing_ = true;
     aborted_ = false;
     pageNumber_ = 1;
@@ -219,7 +219,6 @@ void TPrinter::EndDoc() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
-    if (jobTookChosenFile_) fileChosen_ = false;
     printing_ = false;
     ++jobCount_;
     lastPages_ = pageNumber_;
@@ -234,7 +233,6 @@ void TPrinter::Abort() {
     painter_.reset();
     canvas_.SetPainter(nullptr);
     restoreChoice();
-    if (jobTookChosenFile_) fileChosen_ = false;
     if (!currentFile_.isEmpty()) QFile::remove(currentFile_);
     printing_ = false;
     aborted_ = true;

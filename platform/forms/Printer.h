@@ -103,7 +103,6 @@ private:
     mutable std::unique_ptr<QPrinter> printer_;
     Choice chosen_;
     bool fileChosen_ = false; // the last print dialog chose a file that no job has taken yet
-    bool jobTookChosenFile_ = false;
     std::unique_ptr<class QPainter> painter_;
     TCanvas canvas_;
     bool printing_ = false;

@@ -128,25 +128,25 @@ std::string makeTempDir() {
     return dirs.back()->path().toStdString();
 }
 
+namespace {
+// What pdftotext writes to its standard output with these arguments.
+QString pdftotext(const QStringList &args, int timeoutMs) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// pdftotext -bbox writes XHTML: <page width=".." height=".."> and <word xMin=".." ..>text</word>.
+QString pdfBoxes(const QString &pdf) { return pdftotext({QStringLiteral("-bbox"), pdf, QStringLiteral("-")}, 60000); }
+} // namespace
+
 QString pdfText(const QString &pdf, bool keepLayout) {
     QStringList args;
     if (keepLayout) args << QStringLiteral("-layout");
     args << pdf << QStringLiteral("-");
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), args);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return pdftotext(args, 30000);
 }
-
-namespace {
-// pdftotext -bbox writes XHTML: <page width=".." height=".."> and <word xMin=".." ..>text</word>.
-QString pdfBoxes(const QString &pdf) {
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-} // namespace
 
 std::vector<PdfWord> pdfWords(const QString &pdf) {
     std::vector<PdfWord> words;

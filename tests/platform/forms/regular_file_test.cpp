@@ -5,6 +5,7 @@
 #include "platform/forms/Printer.h"
 #include "platform/forms/RegularFile.h"
 #include "support/DeniedOpen.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
-
-#include <csignal>
 
 using forms::FileOpen;
 
@@ -186,19 +184,17 @@ TEST(FormsRegularFile, ASaveThatFailsLeavesTheFileThatWasThere) {
     EXPECT_EQ(readAll(path), "old\r\n");
 
     // The disk takes no more than 100 bytes of a file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     forms::RegularSaveFile second;
-    const FileOpen opened = second.Create(path);
-    second.write(QByteArray(4096, 'x'));
+    FileOpen opened = FileOpen::Failed;
     QString error;
-    const bool committed = second.Commit(&error);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, SIG_DFL);
+    bool committed = true;
+    {
+        testsupport::SmallDisk disk(100);
+        ASSERT_TRUE(disk.ok());
+        opened = second.Create(path);
+        second.write(QByteArray(4096, 'x'));
+        committed = second.Commit(&error);
+    }
     ASSERT_EQ(opened, FileOpen::Opened);
     EXPECT_FALSE(committed);
     EXPECT_EQ(error.toStdString(), ("Cannot write file \"" + path + "\". File too large").toStdString());
