@@ -615,7 +615,9 @@ BOOL CommDevice::write(const void *buffer, DWORD count, DWORD *transferred, OVER
     write_.active = true;
     write_.ov = record;
     write_.event = record->hEvent;
-    write_.writeBuffer = static_cast<const unsigned char *>(buffer);
+    const auto *bytes = static_cast<const unsigned char *>(buffer);
+    writeData_.assign(bytes, bytes + count);
+    write_.writeBuffer = writeData_.data();
     write_.length = count;
     const std::uint64_t total =
         std::uint64_t(timeouts_.WriteTotalTimeoutMultiplier) * count + timeouts_.WriteTotalTimeoutConstant;

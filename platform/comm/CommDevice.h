@@ -222,6 +222,9 @@ private:
 
     // Input queue, a ring of SetupComm's size.
     std::vector<unsigned char> queue_;
+    // The bytes of the write under way, copied when it starts: callers write single
+    // bytes from one variable they set again before the next write waits for this one.
+    std::vector<unsigned char> writeData_;
     size_t head_ = 0;
     size_t count_ = 0;
     DWORD outQueueSize_ = kDefaultOutQueue;

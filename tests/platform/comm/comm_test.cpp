@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <future>
 
 #include <fcntl.h>
@@ -865,9 +866,13 @@ TEST_F(CommTest, ModemLinesAndEscapesOnALineWithoutThem) {
 TEST_F(CommTest, XoffHoldsOutputUntilXon) {
     ASSERT_TRUE(EscapeCommFunction(h, SETXOFF));
     DWORD n = 0;
-    if (!WriteFile(h, "held", 4, &n, &ov)) {
+    char bytes[] = "held";
+    if (!WriteFile(h, bytes, 4, &n, &ov)) {
         ASSERT_EQ(GetLastError(), ERROR_IO_PENDING);
     }
+    // The caller's buffer is free again once the write has started: the bytes that go
+    // are those it held then.
+    std::memcpy(bytes, "XXXX", 4);
     // The service thread has tried the line and sleeps until it may write: none of the
     // four bytes has gone.
     ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::asleepInPoll(service); }));
